@@ -1,0 +1,56 @@
+# make run [ARGS="a.csv b.csv"]   build everything and start the program (ARGS: files to open)
+# make test                       build everything and run every test
+# make bench                      the performance benchmarks (long; not part of make test)
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
+
+.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench format format-check
+
+deps:
+	@scripts/install-deps.sh
+
+dist/index.html: $(UI_SOURCES) ui/package-lock.json
+	cd ui && npm run --silent build
+	@touch dist/index.html
+
+build: deps dist/index.html
+	@[ -f build/build.ninja ] || cmake --preset default
+	cmake --build --preset default
+
+build-asan: deps dist/index.html
+	@[ -f build-asan/build.ninja ] || cmake --preset asan
+	cmake --build --preset asan
+
+build-tsan: deps dist/index.html
+	@[ -f build-tsan/build.ninja ] || cmake --preset tsan
+	cmake --build --preset tsan
+
+run: build
+	./build/gridlark $(ARGS)
+
+test-core: build
+	ctest --preset default
+
+test-asan: build-asan
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --preset asan
+
+test-tsan: build-tsan
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan
+
+test-ui: deps
+	cd ui && npm test --silent
+
+test-e2e: build
+	scripts/run-e2e.sh
+
+test: test-core test-asan test-tsan test-ui test-e2e format-check
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+bench: build
+	scripts/bench.sh

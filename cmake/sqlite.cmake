@@ -1,0 +1,30 @@
+# SQLite 3.50.4 amalgamation, taken from the pinned npm package better-sqlite3 (third_party/),
+# which `npm ci --ignore-scripts` installs; SQLite's sources are never committed.
+set(GRIDLARK_SQLITE_DIR ${CMAKE_SOURCE_DIR}/third_party/node_modules/better-sqlite3/deps/sqlite3)
+if(NOT EXISTS ${GRIDLARK_SQLITE_DIR}/sqlite3.c)
+  message(FATAL_ERROR "SQLite amalgamation missing: run 'npm ci --ignore-scripts' in third_party/")
+endif()
+
+add_library(sqlite3_amalgamation STATIC ${GRIDLARK_SQLITE_DIR}/sqlite3.c)
+target_include_directories(sqlite3_amalgamation SYSTEM PUBLIC ${GRIDLARK_SQLITE_DIR})
+set_target_properties(sqlite3_amalgamation PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_definitions(sqlite3_amalgamation PUBLIC
+  SQLITE_DEFAULT_FOREIGN_KEYS=1
+  SQLITE_DQS=3
+  SQLITE_MAX_COLUMN=2000
+  SQLITE_MAX_VARIABLE_NUMBER=32766
+  SQLITE_MAX_ATTACHED=10
+  SQLITE_ENABLE_FTS3
+  SQLITE_ENABLE_FTS3_PARENTHESIS
+  SQLITE_ENABLE_FTS4
+  SQLITE_ENABLE_FTS5
+  SQLITE_ENABLE_RTREE
+  SQLITE_ENABLE_DBSTAT_VTAB
+  SQLITE_ENABLE_STAT4
+  SQLITE_ENABLE_COLUMN_METADATA
+  SQLITE_SOUNDEX
+)
+# JSON and window functions are built in; math functions, geopoly and generate_series are
+# opt-in (or absent) in this amalgamation and stay off.
+target_compile_options(sqlite3_amalgamation PRIVATE -w -O2)
+target_link_libraries(sqlite3_amalgamation PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine, and nothing when it is
+# already there: Debian packages with apt-get, the pinned npm packages from their lockfiles.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
+  libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libbrotli-dev
+  libwebkit2gtk-4.1-dev sqlite3
+  nodejs npm
+  xvfb xauth webkit2gtk-driver imagemagick xdotool
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lockfile changed since the last install.
+npm_install() {
+  local dir=$1
+  local stamp="$dir/node_modules/.gridlark-lock"
+  if [[ ! -f "$stamp" ]] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund)
+    cp "$dir/package-lock.json" "$stamp"
+  fi
+}
+npm_install third_party
+npm_install ui

@@ -1,0 +1,50 @@
+#include "db_manager/db_manager.h"
+
+#include "common/fatal.h"
+
+namespace gridlark {
+
+namespace {
+// Other connections (another program, a second switch target) may hold a file briefly; five
+// seconds rides over that without making a real conflict hang.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+}  // namespace
+
+Status Database::open(const std::string& path, std::unique_ptr<Database>& out) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
+  SqliteHandle handle(raw);
+  if (rc != SQLITE_OK) {
+    return Status::error(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+  }
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  out = std::make_unique<Database>(std::move(handle));
+  return Status::ok();
+}
+
+LockedConnection::LockedConnection(SharedConnection& owner)
+    : owner_(&owner), guard_(owner.mutex_) {}
+
+sqlite3* LockedConnection::db() const noexcept { return owner_->database_->handle(); }
+StatementCache& LockedConnection::cache() const noexcept { return owner_->database_->cache(); }
+
+std::unique_ptr<Database> LockedConnection::replace(std::unique_ptr<Database> next) noexcept {
+  std::swap(owner_->database_, next);
+  return next;
+}
+
+SharedConnection::SharedConnection(std::unique_ptr<Database> database)
+    : database_(std::move(database)) {
+  require(database_ != nullptr, "shared connection without a database");
+}
+
+DbManager::DbManager() {
+  std::unique_ptr<Database> database;
+  const Status opened = Database::open(":memory:", database);
+  if (!opened) fatal("cannot open the in-memory database: " + opened.message());
+  conn = std::make_shared<SharedConnection>(std::move(database));
+}
+
+}  // namespace gridlark

@@ -1,0 +1,84 @@
+// The one piece of state that the core keeps between commands: a single SQLite connection
+// behind one mutex, shared by every command and every background worker.
+//
+// Locking: the mutex is the only lock of the core and is never taken twice on one thread.
+// Short commands hold it for their whole body; workers take it for each group of statements
+// and release it in between so that short commands can run between their steps. Every use of
+// the connection happens while holding it (the connection is opened without SQLite's own
+// mutex). The storage switch replaces the connection inside the mutex, so every holder of the
+// shared handle uses the new connection from its next lock on.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "common/status.h"
+#include "db_manager/sqlite_handles.h"
+#include "db_manager/statement_cache.h"
+
+namespace gridlark {
+
+// An open connection and its statement cache. The cache is declared after the handle so that
+// it is destroyed (its statements finalized) before the connection closes.
+class Database {
+ public:
+  // Opens `path` read-write with create, URI names, no per-connection mutex and extended
+  // result codes, then sets the 5,000 ms busy timeout. On failure answers the error text and
+  // leaves `out` untouched.
+  static Status open(const std::string& path, std::unique_ptr<Database>& out);
+
+  explicit Database(SqliteHandle handle) : handle_(std::move(handle)) {}
+
+  sqlite3* handle() const noexcept { return handle_.get(); }
+  StatementCache& cache() noexcept { return cache_; }
+
+ private:
+  SqliteHandle handle_;
+  StatementCache cache_;
+};
+
+class SharedConnection;
+
+// Proof of holding the lock: the only way to reach the connection.
+class LockedConnection {
+ public:
+  sqlite3* db() const noexcept;
+  StatementCache& cache() const noexcept;
+  // Swaps in another connection (the storage switch); the old one is answered so that the
+  // caller decides when it closes. Its cache must be cleared before it does; Database's member
+  // order sees to that.
+  std::unique_ptr<Database> replace(std::unique_ptr<Database> next) noexcept;
+
+ private:
+  friend class SharedConnection;
+  explicit LockedConnection(SharedConnection& owner);
+  SharedConnection* owner_;
+  std::unique_lock<std::mutex> guard_;
+};
+
+class SharedConnection {
+ public:
+  explicit SharedConnection(std::unique_ptr<Database> database);
+  // Blocks until the lock is free. Waiting is the rule: a command never fails because a
+  // worker holds the lock.
+  LockedConnection lock() { return LockedConnection(*this); }
+
+ private:
+  friend class LockedConnection;
+  std::mutex mutex_;
+  std::unique_ptr<Database> database_;
+};
+
+using ConnectionHandle = std::shared_ptr<SharedConnection>;
+
+struct DbManager {
+  // Opens the in-memory database (":memory:"); failure is fatal.
+  DbManager();
+  ConnectionHandle conn;
+};
+
+}  // namespace gridlark

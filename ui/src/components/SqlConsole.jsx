@@ -1,0 +1,3 @@
+export default function SqlConsole() {
+  return <div className="container">SQL</div>;
+}
