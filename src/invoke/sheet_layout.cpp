@@ -1,0 +1,120 @@
+#include "invoke/sheet_layout.h"
+
+#include "invoke/sql_text.h"
+#include "invoke/statement_rules.h"
+
+namespace gridlark {
+
+namespace {
+
+std::string name_in(std::string_view name, NameForm form) {
+  return form == NameForm::quoted ? quote_identifier(name) : std::string(name);
+}
+
+std::string add_column_sql(std::string_view table, const std::string& column, std::string_view type,
+                           NameForm form) {
+  return "ALTER TABLE " + name_in(table, form) + " ADD COLUMN " + name_in(column, form) + " " +
+         std::string(type) + ";";
+}
+
+std::string index_sql(std::string_view table, const std::string& column, NameForm form) {
+  return "CREATE INDEX IF NOT EXISTS index_" + std::string(table) + "_" + column + " ON " +
+         name_in(table, form) + "(" + name_in(column, form) + ")";
+}
+
+}  // namespace
+
+std::string text_column_name(std::uint32_t n) { return "col_" + std::to_string(n); }
+std::string real_column_name(std::uint32_t n) { return text_column_name(n) + "_real"; }
+std::string date_column_name(std::uint32_t n) { return text_column_name(n) + "_date"; }
+
+std::string create_table_sql(std::string_view table) {
+  return "CREATE TABLE " + quote_identifier(table) +
+         " (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at INTEGER DEFAULT "
+         "NULL);";
+}
+
+std::string id_index_sql(std::string_view table) {
+  return "CREATE INDEX " + quote_identifier(std::string(table) + "_index") + " ON " +
+         quote_identifier(table) + " (id);";
+}
+
+std::string ordinal_index_sql(std::string_view table) {
+  return "CREATE INDEX " + quote_identifier(std::string(table) + "_ordinal_index") + " ON " +
+         quote_identifier(table) + " (ordinal);";
+}
+
+std::string deleted_at_index_sql(std::string_view table) {
+  return "CREATE INDEX " + quote_identifier(std::string(table) + "_deleted_at_index") + " ON " +
+         quote_identifier(table) + " (deleted_at);";
+}
+
+std::string add_text_column_sql(std::string_view table, std::uint32_t n) {
+  return add_column_sql(table, text_column_name(n), "TEXT", NameForm::quoted);
+}
+
+std::string add_real_column_sql(std::string_view table, std::uint32_t n, NameForm form) {
+  return add_column_sql(table, real_column_name(n), "REAL", form);
+}
+
+std::string add_date_column_sql(std::string_view table, std::uint32_t n, NameForm form) {
+  return add_column_sql(table, date_column_name(n), "INTEGER", form);
+}
+
+std::string real_index_sql(std::string_view table, std::uint32_t n, NameForm form) {
+  return index_sql(table, real_column_name(n), form);
+}
+
+std::string date_index_sql(std::string_view table, std::uint32_t n, NameForm form) {
+  return index_sql(table, date_column_name(n), form);
+}
+
+Status run_table_settings(sqlite3* db) { return run_batch(db, kTableSettingsBlock); }
+
+Status create_sheet_table(sqlite3* db, std::string_view table) {
+  const std::string statements[] = {create_table_sql(table), id_index_sql(table),
+                                    ordinal_index_sql(table), deleted_at_index_sql(table)};
+  if (Status settings = run_table_settings(db); !settings) return settings;
+  for (const auto& sql : statements) {
+    if (Status done = execute_one(db, sql); !done) return done;
+  }
+  return Status::ok();
+}
+
+Status add_field_columns(sqlite3* db, std::string_view table, std::uint32_t n) {
+  const std::string statements[] = {add_text_column_sql(table, n),
+                                    add_real_column_sql(table, n, NameForm::quoted),
+                                    add_date_column_sql(table, n, NameForm::quoted)};
+  for (const auto& sql : statements) {
+    if (Status done = execute_one(db, sql); !done) return done;
+  }
+  return Status::ok();
+}
+
+Status create_field_indexes(sqlite3* db, std::string_view table, std::uint32_t fields) {
+  for (std::uint32_t n = 1; n <= fields; ++n) {
+    if (Status done = execute_one(db, real_index_sql(table, n, NameForm::quoted)); !done) {
+      return done;
+    }
+    if (Status done = execute_one(db, date_index_sql(table, n, NameForm::quoted)); !done) {
+      return done;
+    }
+  }
+  return Status::ok();
+}
+
+Status create_import_indexes(sqlite3* db, std::string_view table, std::uint32_t fields) {
+  for (std::uint32_t n = 1; n <= fields; ++n) {
+    if (Status done = execute_one(db, real_index_sql(table, n, NameForm::bare)); !done) {
+      return done;
+    }
+  }
+  for (std::uint32_t n = 1; n <= fields; ++n) {
+    if (Status done = execute_one(db, date_index_sql(table, n, NameForm::bare)); !done) {
+      return done;
+    }
+  }
+  return Status::ok();
+}
+
+}  // namespace gridlark

@@ -1,0 +1,43 @@
+#include "invoke/sql_text.h"
+
+namespace gridlark {
+
+namespace {
+
+std::string quoted(std::string_view text, char quote) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back(quote);
+  for (const char c : text) {
+    out.push_back(c);
+    if (c == quote) out.push_back(quote);
+  }
+  out.push_back(quote);
+  return out;
+}
+
+}  // namespace
+
+std::string quote_identifier(std::string_view name) { return quoted(name, '"'); }
+
+std::string quote_literal(std::string_view value) { return quoted(value, '\''); }
+
+std::optional<std::string> unquote_literal(std::string_view literal) {
+  if (literal.size() < 2 || literal.front() != '\'' || literal.back() != '\'') return std::nullopt;
+  const std::string_view inner = literal.substr(1, literal.size() - 2);
+  std::string out;
+  out.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] != '\'') {
+      out.push_back(inner[i]);
+      continue;
+    }
+    // A quote inside must be the first of a doubled pair; a lone one ends the literal early.
+    if (i + 1 >= inner.size() || inner[i + 1] != '\'') return std::nullopt;
+    out.push_back('\'');
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace gridlark
