@@ -1,0 +1,76 @@
+// The SQL console's own state and the rules of its runs, kept free of React and of the native
+// channel so that they can be checked on their own. The console keeps every answer since the
+// window opened; nothing is stored elsewhere, so a new window starts from `initialConsoleState`.
+
+// activeTab -1 selects the editor tab; k (from 0) the tab of the k-th answer.
+export const EDITOR_TAB = -1;
+
+export const initialConsoleState = Object.freeze({
+  results: [],
+  activeTab: EDITOR_TAB,
+  elapsedMs: 0,
+});
+
+// A text that is empty after trimming blanks is never sent: the native side would answer it
+// with an API-misuse error, and the run button stays disabled for it.
+export function isRunnable(text) {
+  return typeof text === 'string' && text.trim() !== '';
+}
+
+// Tab keys: "tab--1" for the editor, "tab-<k>" for answer k.
+export function tabKey(index) {
+  return `tab-${index}`;
+}
+
+// The inverse of `tabKey`; any key that is not one of ours selects the editor, so that a stray
+// key can never leave the tabs with nothing selected.
+export function tabIndexFromKey(key) {
+  const match = /^tab-(-1|\d+)$/.exec(String(key));
+  return match ? Number(match[1]) : EDITOR_TAB;
+}
+
+// An answer is an array of rows, each an array of texts, without a header row.
+export function rowCount(answer) {
+  return Array.isArray(answer) ? answer.length : 0;
+}
+
+// The column count is read from the first row; an answer without rows counts 0 columns.
+export function columnCount(answer) {
+  return Array.isArray(answer) && Array.isArray(answer[0]) ? answer[0].length : 0;
+}
+
+// Changes of the console's state. Every change is computed from the latest state, so two runs
+// whose answers arrive close together are both kept, each in the order it arrived.
+export function consoleReducer(state, action) {
+  switch (action.type) {
+    case 'answer': {
+      const results = [...state.results, action.answer];
+      return { results, activeTab: results.length - 1, elapsedMs: action.elapsedMs };
+    }
+    case 'clear':
+      return initialConsoleState;
+    case 'select':
+      return { ...state, activeTab: action.index };
+    default:
+      return state;
+  }
+}
+
+// One run of `text`: sends it unchanged (not trimmed), reports the answer with the time it took,
+// and always reports when the call has settled. A rejection adds nothing; its text goes to the
+// web view's console only. Resolves once the call has settled; never rejects.
+export async function runConsoleQuery(text, { invoke, now, onStart, onAnswer, onSettled, log }) {
+  if (!isRunnable(text)) {
+    return;
+  }
+  onStart();
+  const t0 = now();
+  try {
+    const answer = await invoke('invoke_query_console', { query: text });
+    onAnswer(answer, Math.max(0, Math.round(now() - t0)));
+  } catch (error) {
+    log('クエリ実行エラー:', error);
+  } finally {
+    onSettled();
+  }
+}

@@ -1,0 +1,125 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act } from 'react';
+import { createRoot } from 'react-dom/client';
+import { copyAnswer, resultGridSettings } from '../src/lib/consoleGrid.js';
+
+// The grid is replaced by a recorder of what was built and destroyed.
+const grids = vi.hoisted(() => []);
+vi.mock('handsontable', () => ({
+  default: vi.fn(function FakeGrid(element, settings) {
+    this.element = element;
+    this.settings = settings;
+    this.destroyed = false;
+    this.destroy = () => {
+      this.destroyed = true;
+    };
+    grids.push(this);
+  }),
+}));
+
+const { default: ResultGrid } = await import('../src/components/ResultGrid.jsx');
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+
+describe('result grid settings', () => {
+  const answer = [
+    ['1', 'a'],
+    ['2', ''],
+  ];
+
+  it('holds the settings of a console result grid', () => {
+    const settings = resultGridSettings(answer);
+    expect(settings).toMatchObject({
+      colHeaders: true,
+      rowHeaders: true,
+      rowHeaderWidth: 100,
+      colWidths: 150,
+      columnSorting: true,
+      contextMenu: true,
+      fillHandle: true,
+      filters: false,
+      manualColumnResize: true,
+      manualRowResize: true,
+      manualColumnMove: true,
+      manualRowMove: false,
+      minCols: 1,
+      minRows: 1,
+      outsideClickDeselects: false,
+      copyPaste: true,
+      renderAllRows: false,
+      search: false,
+      trimRows: false,
+      trimWhitespace: false,
+      stretchH: 'none',
+      wordWrap: false,
+      autoColumnSize: false,
+      autoWrapRow: false,
+      autoWrapCol: false,
+      width: '100%',
+      height: '100%',
+    });
+    expect(settings.data).toEqual(answer);
+  });
+
+  it("gives the grid its own copy, so edits in it never reach the console's answer", () => {
+    const settings = resultGridSettings(answer);
+    settings.data[0][0] = 'edited';
+    settings.data.push(['new']);
+    expect(answer).toEqual([
+      ['1', 'a'],
+      ['2', ''],
+    ]);
+  });
+
+  it.each([
+    ['an empty answer', [], []],
+    ['not an answer', undefined, []],
+    ['a malformed row', [null, ['x']], [[], ['x']]],
+  ])('copies %s safely', (_name, input, expected) => {
+    expect(copyAnswer(input)).toEqual(expected);
+  });
+});
+
+describe('ResultGrid', () => {
+  let container;
+  let root;
+
+  beforeEach(() => {
+    grids.length = 0;
+    container = document.createElement('div');
+    document.body.appendChild(container);
+    root = createRoot(container);
+  });
+
+  afterEach(() => {
+    act(() => root.unmount());
+    container.remove();
+  });
+
+  it('builds a grid in its box, rebuilds it when the answer changes, destroys it on unmount', () => {
+    const first = [['1']];
+    act(() => root.render(<ResultGrid data={first} />));
+    expect(grids).toHaveLength(1);
+    const box = container.querySelector('[data-testid="result-grid"]');
+    // jsdom rewrites calc() texts, so only the unit is checked here; the real window's test
+    // measures the box.
+    expect(box.style.height).toContain('100vh');
+    expect(box.style.overflow).toBe('hidden');
+    expect(box.style.position).toBe('relative');
+    expect(box.contains(grids[0].element)).toBe(true);
+    expect(grids[0].settings.data).toEqual([['1']]);
+
+    // The same answer again: the grid stays as it is.
+    act(() => root.render(<ResultGrid data={first} />));
+    expect(grids).toHaveLength(1);
+
+    const second = [['2', '3']];
+    act(() => root.render(<ResultGrid data={second} />));
+    expect(grids).toHaveLength(2);
+    expect(grids[0].destroyed).toBe(true);
+    expect(grids[1].settings.data).toEqual([['2', '3']]);
+
+    act(() => root.render(<div />));
+    expect(grids[1].destroyed).toBe(true);
+  });
+});
