@@ -1,27 +1,67 @@
-// Placeholder dispatcher: knows the twelve names, extracts nothing yet.
+// The one invoke handler. Extraction happens in full before a body runs, so a rejected request
+// takes no lock, draws no table name and starts no worker.
 #include "invoke/command_dispatcher.h"
 
-#include <array>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "common/fatal.h"
+#include "invoke/command_extraction.h"
+#include "invoke/commands.h"
 
 namespace gridlark {
+namespace {
+
+// Every command but invoke_init runs on the managed DbManager; the layer always supplies it.
+DbManager& manager(const Request& request) {
+  require(request.db != nullptr, "a database command was dispatched without the DbManager");
+  return *request.db;
+}
+
+Answer run(const Request& request, CommandCall& call) {
+  return std::visit(
+      [&](auto& c) -> Answer {
+        using Call = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<Call, InitCall>) {
+          return invoke_init();
+        } else if constexpr (std::is_same_v<Call, OpenCall>) {
+          return invoke_open(manager(request), request.window, c.file);
+        } else if constexpr (std::is_same_v<Call, CreateSheetCall>) {
+          return invoke_create_sheet(manager(request), request.window, c.column, c.record);
+        } else if constexpr (std::is_same_v<Call, InfoCall>) {
+          return invoke_info(manager(request), c.table);
+        } else if constexpr (std::is_same_v<Call, SelectCall>) {
+          return invoke_select(manager(request), c.args);
+        } else if constexpr (std::is_same_v<Call, UpdateCall>) {
+          return invoke_update(manager(request), c.table, c.list);
+        } else if constexpr (std::is_same_v<Call, RemoveCall>) {
+          return invoke_remove(manager(request), c.table);
+        } else if constexpr (std::is_same_v<Call, ExportCall>) {
+          return invoke_export(manager(request), request.window, c.args);
+        } else if constexpr (std::is_same_v<Call, ToFileBaseCall>) {
+          return invoke_to_file_base(manager(request), c.file);
+        } else if constexpr (std::is_same_v<Call, ToMemoryBaseCall>) {
+          return invoke_to_memory_base(manager(request));
+        } else if constexpr (std::is_same_v<Call, TableNameChangeCall>) {
+          return invoke_table_name_change(manager(request), c.old_name, c.new_name);
+        } else {
+          static_assert(std::is_same_v<Call, QueryConsoleCall>, "a command without a body");
+          return invoke_query_console(manager(request), c.query);
+        }
+      },
+      call);
+}
+
+}  // namespace
 
 std::optional<Answer> command_dispatcher(const Request& request) {
-  static constexpr std::array<std::string_view, 12> kNames = {"invoke_init",
-                                                              "invoke_open",
-                                                              "invoke_create_sheet",
-                                                              "invoke_info",
-                                                              "invoke_select",
-                                                              "invoke_update",
-                                                              "invoke_remove",
-                                                              "invoke_export",
-                                                              "invoke_to_file_base",
-                                                              "invoke_to_memory_base",
-                                                              "invoke_table_name_change",
-                                                              "invoke_query_console"};
-  for (auto name : kNames) {
-    if (name == request.command) return Answer::reject("not built");
+  auto extraction = extract_command(request.command, request.args);
+  if (!extraction) return std::nullopt;
+  if (auto* rejection = std::get_if<std::string>(&*extraction)) {
+    return Answer::reject(std::move(*rejection));
   }
-  return std::nullopt;
+  return run(request, std::get<CommandCall>(*extraction));
 }
 
 }  // namespace gridlark

@@ -1,0 +1,21 @@
+// The process's own command line, read afresh on every call. This is the one place that knows
+// how the operating system hands over the arguments: on Linux the kernel keeps them already
+// split (NUL-separated in /proc/self/cmdline), so no quoting rules apply.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gridlark {
+
+// Every argument, the program's own path first, in command-line order. An argument that is not
+// valid UTF-8 (it cannot be answered as a JSON text) is nullopt in its place. Empty when the
+// command line cannot be read.
+std::vector<std::optional<std::string>> process_arguments();
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace gridlark
