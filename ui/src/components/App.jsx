@@ -1,3 +1,168 @@
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { ToastContainer } from 'react-bootstrap';
+import { getVersion, invoke, listen, onFileDrop, openDialog, setTitle } from '../client/index.js';
+import { createdSheetName, fileNameFromPath } from '../lib/names.js';
+import { initialSheetState, sheetListReducer } from '../lib/sheetList.js';
+import { installKeyPolicy } from '../lib/keyPolicy.js';
+import StartScreen from './StartScreen.jsx';
+import SheetTabs from './SheetTabs.jsx';
+import LoadingOverlay from './LoadingOverlay.jsx';
+import NewSheetDialog from './NewSheetDialog.jsx';
+import ErrorToasts from './ErrorToasts.jsx';
+
+const DARK_QUERY = '(prefers-color-scheme: dark)';
+
+// Resolves a listener's stop function even when the component went away before it arrived.
+function keepUnlisten(promise, stops) {
+  promise.then(
+    (stop) => {
+      if (stops.closed) stop();
+      else stops.list.push(stop);
+    },
+    (error) => console.error('イベント登録エラー:', error),
+  );
+  return promise;
+}
+
+// The main window's root: the open sheets, the active one, and the start screen or the tabs.
 export default function App() {
-  return <div className="container">Gridlark</div>;
+  const [sheets, dispatch] = useReducer(sheetListReducer, initialSheetState);
+  const [theme, setTheme] = useState(undefined);
+  const [starting, setStarting] = useState(true);
+  const [showNewSheet, setShowNewSheet] = useState(false);
+  // Held here, not in the tabs view, because the storage mode outlives the last open sheet.
+  const [status, setStatus] = useState({ isInFileBase: false, selected: [] });
+  const startedRef = useRef(false);
+
+  const { files, active, errors } = sheets;
+  const setFiles = useCallback((update) => dispatch({ type: 'update', update }), []);
+  const setActive = useCallback((table) => dispatch({ type: 'activate', table }), []);
+  const dismissError = useCallback((id) => dispatch({ type: 'dismissError', id }), []);
+
+  const openPath = useCallback((path) => {
+    invoke('invoke_open', { file: path }).then(
+      (table) => dispatch({ type: 'added', table, name: fileNameFromPath(path), status: 'loading' }),
+      (error) => console.error('ファイル読み込みエラー:', error),
+    );
+  }, []);
+
+  const openWithDialog = useCallback(async () => {
+    try {
+      const chosen = await openDialog({
+        multiple: true,
+        filters: [
+          { name: 'CSVファイル', extensions: ['csv'] },
+          { name: 'すべてのファイル', extensions: ['*'] },
+        ],
+      });
+      if (!chosen) return;
+      for (const path of Array.isArray(chosen) ? chosen : [chosen]) openPath(path);
+    } catch (error) {
+      console.error('ファイル選択エラー:', error);
+    }
+  }, [openPath]);
+
+  const createSheet = useCallback((columns, records) => {
+    const name = createdSheetName(columns, records);
+    invoke('invoke_create_sheet', { column: columns, record: records }).then(
+      (table) => dispatch({ type: 'added', table, name, status: 'loaded' }),
+      (error) => {
+        console.error('新しいシート作成エラー:', error);
+        // A size the native side cannot build is refused there; the user sees why.
+        dispatch({ type: 'failed', name, message: String(error?.message ?? error) });
+      },
+    );
+  }, []);
+
+  // A new tabs view starts with nothing selected.
+  useEffect(() => {
+    if (files.length === 0) setStatus((prev) => (prev.selected.length ? { ...prev, selected: [] } : prev));
+  }, [files.length]);
+
+  useEffect(() => {
+    if (startedRef.current) return undefined;
+    startedRef.current = true;
+    const stops = { list: [], closed: false };
+
+    getVersion()
+      .then((version) => setTitle(`Gridlark v${version}`))
+      .catch(() => {});
+
+    const media = window.matchMedia ? window.matchMedia(DARK_QUERY) : null;
+    setTheme(media?.matches ? 'dark' : 'light');
+    const onScheme = (event) => setTheme(event.matches ? 'dark' : 'light');
+    media?.addEventListener?.('change', onScheme);
+
+    keepUnlisten(
+      onFileDrop((event) => {
+        for (const path of event?.paths ?? []) openPath(path);
+      }),
+      stops,
+    );
+
+    // The events are listened to before the command line's files are opened, so that a small
+    // file that finishes at once cannot slip past the listener.
+    const opened = keepUnlisten(
+      listen('emit-open', (event) => dispatch({ type: 'opened', table: event.payload })),
+      stops,
+    );
+    const failed = keepUnlisten(
+      listen('emit-error', (event) => {
+        const payload = event.payload ?? {};
+        dispatch({
+          type: 'failed',
+          table: payload.table ?? '',
+          file: payload.file ? fileNameFromPath(payload.file) : '',
+          message: payload.message ?? '',
+        });
+      }),
+      stops,
+    );
+    Promise.allSettled([opened, failed]).then(() =>
+      invoke('invoke_init').then(
+        (paths) => {
+          for (const path of paths ?? []) openPath(path);
+        },
+        () => {},
+      ),
+    );
+
+    const removePolicy = installKeyPolicy(window);
+    setStarting(false);
+
+    return () => {
+      stops.closed = true;
+      for (const stop of stops.list) stop();
+      media?.removeEventListener?.('change', onScheme);
+      removePolicy();
+      startedRef.current = false;
+    };
+  }, [openPath]);
+
+  return (
+    <>
+      {files.length === 0 ? (
+        <>
+          <StartScreen theme={theme} onOpenFile={openWithDialog} onNewSheet={() => setShowNewSheet(true)} />
+          <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
+            <ErrorToasts errors={errors} onClose={dismissError} />
+          </ToastContainer>
+        </>
+      ) : (
+        <SheetTabs
+          files={files}
+          setFiles={setFiles}
+          active={active}
+          setActive={setActive}
+          createSheet={createSheet}
+          status={status}
+          setStatus={setStatus}
+          errors={errors}
+          onDismissError={dismissError}
+        />
+      )}
+      {starting && <LoadingOverlay />}
+      <NewSheetDialog show={showNewSheet} onHide={() => setShowNewSheet(false)} onCreateSheet={createSheet} />
+    </>
+  );
 }

@@ -1,0 +1,176 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { Button, Dropdown, Nav, OverlayTrigger, Tooltip } from 'react-bootstrap';
+import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
+import { faBars, faCheck, faPlus, faXmark } from '@fortawesome/free-solid-svg-icons';
+import { invoke } from '../client/index.js';
+import { shortenName } from '../lib/names.js';
+import { activeAfterRemoval } from '../lib/sheetList.js';
+import { quickSave } from '../lib/quickSave.js';
+import SheetView from './SheetView.jsx';
+import StatusBar from './StatusBar.jsx';
+import NewSheetDialog from './NewSheetDialog.jsx';
+import LoadingToasts from './LoadingToasts.jsx';
+import ErrorToasts from './ErrorToasts.jsx';
+
+function tip(id, text) {
+  return <Tooltip id={id}>{text}</Tooltip>;
+}
+
+// The view while at least one sheet is open: the active sheet's grid, the tab strip, the status
+// bar and the toasts. `status` is held by the owner so that the storage mode outlives this view.
+export default function SheetTabs({
+  files,
+  setFiles,
+  active,
+  setActive,
+  createSheet,
+  status,
+  setStatus,
+  errors = [],
+  onDismissError = () => {},
+}) {
+  const [showNewSheet, setShowNewSheet] = useState(false);
+  // Sheets closed while still loading: their table must outlive the import or creation that
+  // fills it, so the close is carried out once the sheet has finished (or failed).
+  const [closing, setClosing] = useState([]);
+  const navRef = useRef(null);
+
+  const removeSheet = useCallback(
+    (table, clickedFiles, clickedActive) => {
+      invoke('invoke_remove', { table })
+        .then(() => {
+          setFiles((prev) => prev.filter((file) => file.table !== table));
+          setActive((latest) => activeAfterRemoval(latest, clickedFiles, clickedActive, table));
+        })
+        .catch((error) => console.error('シート削除エラー:', error));
+    },
+    [setFiles, setActive],
+  );
+
+  const onCloseMark = (event, file) => {
+    event.preventDefault();
+    event.stopPropagation();
+    if (file.status === 'loading') {
+      setClosing((prev) => (prev.includes(file.table) ? prev : [...prev, file.table]));
+      return;
+    }
+    removeSheet(file.table, files, active);
+  };
+
+  useEffect(() => {
+    if (closing.length === 0) return;
+    const ready = closing.filter((table) => {
+      const entry = files.find((file) => file.table === table);
+      return !entry || entry.status !== 'loading';
+    });
+    if (ready.length === 0) return;
+    setClosing((prev) => prev.filter((table) => !ready.includes(table)));
+    for (const table of ready) {
+      if (files.some((file) => file.table === table)) removeSheet(table, files, active);
+    }
+  }, [closing, files, active, removeSheet]);
+
+  // Renewed with the list and the active sheet so that it always saves the sheet shown now.
+  useEffect(() => {
+    const onKeyDown = (event) => {
+      if (!event.ctrlKey || event.code !== 'KeyS') return;
+      event.preventDefault();
+      quickSave(files.find((file) => file.table === active));
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [files, active]);
+
+  // The wheel scrolls the tab list sideways; not passive, so that the page does not scroll too.
+  useEffect(() => {
+    const nav = navRef.current;
+    if (!nav) return undefined;
+    const onWheel = (event) => {
+      event.preventDefault();
+      nav.scrollLeft += event.deltaY * 2;
+    };
+    nav.addEventListener('wheel', onWheel, { passive: false });
+    return () => nav.removeEventListener('wheel', onWheel);
+  }, []);
+
+  const activeFile = files.find((file) => file.table === active);
+
+  return (
+    <>
+      <div className="sheet-tab-content-area">
+        <div className="tab-content">
+          {activeFile && (
+            <div key={`tab-${activeFile.table}`} className="tab-pane active show" role="tabpanel">
+              <SheetView file={activeFile} setFiles={setFiles} status={status} setStatus={setStatus} />
+            </div>
+          )}
+        </div>
+      </div>
+      <div className="sheet-tab-nav-wrapper">
+        <div className="sheet-tab-controls">
+          <OverlayTrigger placement="top" overlay={tip('tooltip-add-sheet', '新しいシートを追加')}>
+            <Button variant="link" size="sm" className="add-sheet-button" onClick={() => setShowNewSheet(true)}>
+              <FontAwesomeIcon icon={faPlus} />
+            </Button>
+          </OverlayTrigger>
+          <Dropdown drop="up">
+            <OverlayTrigger placement="top" overlay={tip('tooltip-sheet-menu', 'シート切り替え')}>
+              <Dropdown.Toggle variant="link" size="sm" className="sheet-menu-button">
+                <FontAwesomeIcon icon={faBars} />
+              </Dropdown.Toggle>
+            </OverlayTrigger>
+            <Dropdown.Menu style={{ background: '#FFFFFF', color: '#212529', fontSize: '14px' }}>
+              {files.map((file) => (
+                <Dropdown.Item
+                  key={file.table}
+                  active={file.table === active}
+                  onClick={() => setActive(file.table)}
+                  className="sheet-menu-item"
+                >
+                  {file.name}
+                  {file.table === active && <FontAwesomeIcon icon={faCheck} className="ms-2" />}
+                </Dropdown.Item>
+              ))}
+            </Dropdown.Menu>
+          </Dropdown>
+        </div>
+        <div className="sheet-tab-nav" ref={navRef}>
+          <Nav variant="tabs" activeKey={active}>
+            {files.map((file, index) => (
+              <Nav.Item key={file.table}>
+                <OverlayTrigger placement="top" overlay={tip(`tooltip-add-file-${index + 1}`, file.name)}>
+                  <Nav.Link
+                    eventKey={file.table}
+                    className="sheet-tab py-1 px-2"
+                    data-table={file.table}
+                    onClick={() => setActive(file.table)}
+                    style={closing.includes(file.table) ? { opacity: 0.5 } : undefined}
+                  >
+                    <span className="sheet-tab-name">
+                      {file.status === 'loading' && <span className="spinner me-1" />}
+                      {shortenName(file.name)}
+                      <FontAwesomeIcon
+                        icon={faXmark}
+                        className="ms-2 sheet-tab-close"
+                        role="button"
+                        onClick={(event) => onCloseMark(event, file)}
+                      />
+                    </span>
+                    {file.table === active && (
+                      <div className="sheet-tab-active-bar" style={{ height: 5, background: 'lightcoral' }} />
+                    )}
+                  </Nav.Link>
+                </OverlayTrigger>
+              </Nav.Item>
+            ))}
+          </Nav>
+        </div>
+      </div>
+      <StatusBar status={status} setStatus={setStatus} files={files} />
+      <NewSheetDialog show={showNewSheet} onHide={() => setShowNewSheet(false)} onCreateSheet={createSheet} />
+      <LoadingToasts files={files}>
+        <ErrorToasts errors={errors} onClose={onDismissError} />
+      </LoadingToasts>
+    </>
+  );
+}

@@ -1,0 +1,66 @@
+// Ctrl+S: the active sheet written whole as a UTF-8 CSV with a byte-order mark, CR LF line
+// endings and every value quoted, to a path chosen in the save dialog.
+import { documentDir, invoke, saveDialog } from '../client/index.js';
+import { quickSaveFileName } from './names.js';
+
+const NOT_TEXT_COLUMNS = new Set(['id', 'ordinal', 'ordinal_id', 'deleted_at']);
+
+// Every text column of the sheet, also those that the grid view hides.
+export function exportColumns(columns) {
+  return (columns ?? []).filter((column) => !NOT_TEXT_COLUMNS.has(column));
+}
+
+export function quickSaveExportArgs(filename, table, columns) {
+  return {
+    filename,
+    table,
+    columns,
+    limit: 1000,
+    offset: 0,
+    encoding: 'UTF-8',
+    lineEnding: '\\r\\n',
+    quoteAll: true,
+    bom: true,
+    all: true,
+  };
+}
+
+// Resolves with the chosen path once the export has been started, or null when nothing was
+// written (cancelled, or a step failed; failures go to the web view's console).
+export async function quickSave(file) {
+  if (!file) return null;
+  let columns;
+  try {
+    const info = await invoke('invoke_info', { table: file.table });
+    columns = exportColumns(info?.columns);
+  } catch (error) {
+    console.error('カラム情報取得エラー:', error);
+    return null;
+  }
+  let folder;
+  try {
+    folder = await documentDir();
+  } catch (error) {
+    console.error('ディレクトリ取得エラー:', error);
+    return null;
+  }
+  let path;
+  try {
+    path = await saveDialog({
+      defaultPath: `${folder}/${quickSaveFileName(file.name)}`,
+      filters: [{ name: 'CSVファイル', extensions: ['csv'] }],
+    });
+  } catch (error) {
+    console.error('ファイルダイアログエラー:', error);
+    return null;
+  }
+  if (!path) return null;
+  try {
+    await invoke('invoke_export', quickSaveExportArgs(path, file.table, columns));
+  } catch (error) {
+    console.error('CSV保存エラー:', error);
+    return null;
+  }
+  console.log('CSV保存完了:', path);
+  return path;
+}

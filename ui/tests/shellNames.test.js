@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import {
+  createdSheetName,
+  fileNameFromPath,
+  quickSaveFileName,
+  shortenName,
+} from '../src/lib/names.js';
+
+describe('fileNameFromPath', () => {
+  it.each([
+    ['/home/user/data.csv', 'data.csv'],
+    ['C:\\Users\\user\\売上.csv', '売上.csv'],
+    ['C:\\mixed/dir\\file.txt', 'file.txt'],
+    ['plain.csv', 'plain.csv'],
+    ['/ends/with/slash/', ''],
+    ['C:\\ends\\with\\backslash\\', ''],
+    ['', ''],
+  ])('%j gives %j', (path, name) => {
+    expect(fileNameFromPath(path)).toBe(name);
+  });
+});
+
+describe('shortenName', () => {
+  it.each([
+    ['sales_2024_january.csv', 'sales_202....csv'],
+    ['report_without_extension', 'report_withou...'],
+    ['a.extension_is_long', '....extension_is_long'],
+    ['exactly16chars.c', 'exactly16chars.c'],
+    ['short.csv', 'short.csv'],
+    ['', ''],
+  ])('%j gives %j', (name, label) => {
+    expect(shortenName(name)).toBe(label);
+  });
+
+  it('keeps the label at the maximum when the extension leaves room', () => {
+    expect(shortenName('sales_2024_january.csv')).toHaveLength(16);
+    expect(shortenName('report_without_extension')).toHaveLength(16);
+    expect(shortenName('exactly16chars.c')).toHaveLength(16);
+  });
+
+  it('counts UTF-16 code units, not characters', () => {
+    // 17 code units: each of the 8 emoji is two units, plus one letter.
+    const name = '😀😀😀😀😀😀😀😀x';
+    expect(name.length).toBe(17);
+    expect(shortenName(name)).toBe(name.slice(0, 13) + '...');
+  });
+
+  it('takes the last dot as the start of the extension', () => {
+    expect(shortenName('archive.backup.2024.csv')).toBe('archive.b....csv');
+  });
+
+  it('accepts another maximum', () => {
+    expect(shortenName('abcdefgh.csv', 10)).toBe('abc....csv');
+  });
+});
+
+describe('created sheet and quick-save names', () => {
+  it('names a created sheet by its size', () => {
+    expect(createdSheetName(5, 100)).toBe('新しいシート (5列×100行)');
+  });
+
+  it.each([
+    ['data.csv', 'data.csv'],
+    ['data.CSV', 'data.CSV.csv'],
+    ['新しいシート (5列×100行)', '新しいシート (5列×100行).csv'],
+    ['notes.txt', 'notes.txt.csv'],
+    ['', '.csv'],
+  ])('a sheet named %j is saved as %j', (name, file) => {
+    expect(quickSaveFileName(name)).toBe(file);
+  });
+});
