@@ -15,8 +15,8 @@ void decode(Encoding encoding, std::string_view bytes, std::string& out);
 
 // Encodes UTF-8 `text` as Shift_JIS or EUC-JP (the standard's encoders), appending to `out`.
 // A code point that the encoding cannot represent is written as a decimal numeric character
-// reference ("&#128512;"); invalid UTF-8 in `text` counts as U+FFFD. `encoding` must be
-// ShiftJis or EucJp.
+// reference ("&#128512;"); invalid UTF-8 in `text` counts as U+FFFD. Utf8 appends `text`
+// unchanged; UTF-16 is never written and is a fatal invariant breach.
 void encode(Encoding encoding, std::string_view text, std::string& out);
 
 }  // namespace gridlark::encoding
