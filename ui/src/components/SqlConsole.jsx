@@ -1,3 +1,147 @@
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import Badge from 'react-bootstrap/Badge';
+import Tab from 'react-bootstrap/Tab';
+import Tabs from 'react-bootstrap/Tabs';
+import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
+import { faCode, faTable } from '@fortawesome/free-solid-svg-icons';
+import { invoke } from '../client/index.js';
+import { installKeyPolicy } from '../lib/keyPolicy.js';
+import { isRunShortcut } from '../lib/consoleKeys.js';
+import {
+  EDITOR_TAB,
+  consoleReducer,
+  initialConsoleState,
+  isRunnable,
+  rowCount,
+  runConsoleQuery,
+  tabIndexFromKey,
+  tabKey,
+} from '../lib/consoleState.js';
+import ConsoleHeader from './ConsoleHeader.jsx';
+import LoadingOverlay from './LoadingOverlay.jsx';
+import ResultPane from './ResultPane.jsx';
+import SqlEditorPane from './SqlEditorPane.jsx';
+
+const pageStyle = { height: '100vh', background: '#f8f9fa' };
+const tabsBlockStyle = { height: 'calc(100vh - 80px)' };
+const tabStripStyle = {
+  overflowX: 'auto',
+  overflowY: 'hidden',
+  flexWrap: 'nowrap',
+  background: '#f8f9fa',
+  borderBottom: '1px solid #dee2e6',
+};
+const titleStyle = { fontSize: '0.875rem' };
+const titleBadgeStyle = { fontSize: '0.75rem' };
+
+// The SQL console window: one editor and one tab per answer since the window opened. It shares
+// nothing with the main window and reaches the database only through the console command.
 export default function SqlConsole() {
-  return <div className="container">SQL</div>;
+  const [queryText, setQueryText] = useState('');
+  // The editor's own Ctrl+Enter binding is made once when it mounts; it reads the text here.
+  const queryRef = useRef('');
+  const [state, dispatch] = useReducer(consoleReducer, initialConsoleState);
+  const [running, setRunning] = useState(false);
+
+  // Stable, so that the editor's binding and the window's key handler always run the same
+  // function. A second run may start while one is under way (Ctrl+Enter is not blocked by
+  // `running`): each answer is appended when it arrives.
+  const runQuery = useCallback((text) => {
+    return runConsoleQuery(text, {
+      invoke,
+      now: () => Date.now(),
+      onStart: () => setRunning(true),
+      onAnswer: (answer, elapsedMs) => dispatch({ type: 'answer', answer, elapsedMs }),
+      onSettled: () => setRunning(false),
+      log: (...args) => console.error(...args),
+    });
+  }, []);
+
+  const runLatest = useCallback(() => runQuery(queryRef.current), [runQuery]);
+
+  const changeText = useCallback((text) => {
+    queryRef.current = text;
+    setQueryText(text);
+  }, []);
+
+  useEffect(() => {
+    const removePolicy = installKeyPolicy(window);
+    const onKeyDown = (event) => {
+      if (isRunShortcut(event)) {
+        event.preventDefault();
+        runLatest();
+      }
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown);
+      removePolicy();
+    };
+  }, [runLatest]);
+
+  const copyQuery = () => {
+    // The outcome is neither awaited nor reported.
+    navigator.clipboard?.writeText(queryRef.current).catch(() => {});
+  };
+
+  const editorTitle = (
+    <span style={titleStyle}>
+      <FontAwesomeIcon icon={faCode} className="me-1" />
+      SQLエディタ
+      {isRunnable(queryText) && (
+        <Badge bg="primary" className="ms-1" style={titleBadgeStyle}>
+          編集中
+        </Badge>
+      )}
+    </span>
+  );
+
+  return (
+    <div style={pageStyle}>
+      <ConsoleHeader
+        elapsedMs={state.elapsedMs}
+        resultCount={state.results.length}
+        running={running}
+        canRun={isRunnable(queryText)}
+        onRun={() => runQuery(queryText)}
+        onCopy={copyQuery}
+        onClear={() => dispatch({ type: 'clear' })}
+      />
+      <div style={tabsBlockStyle}>
+        <Tabs
+          id="sql-editor-tabs"
+          variant="pills"
+          className="nav-tabs px-2 pt-2"
+          style={tabStripStyle}
+          activeKey={tabKey(state.activeTab)}
+          onSelect={(key) => dispatch({ type: 'select', index: tabIndexFromKey(key) })}
+          mountOnEnter
+          unmountOnExit
+          transition={false}
+        >
+          <Tab eventKey={tabKey(EDITOR_TAB)} title={editorTitle}>
+            <SqlEditorPane queryText={queryText} onChange={changeText} onRunShortcut={runLatest} />
+          </Tab>
+          {state.results.map((answer, index) => (
+            <Tab
+              key={tabKey(index)}
+              eventKey={tabKey(index)}
+              title={
+                <span style={titleStyle}>
+                  <FontAwesomeIcon icon={faTable} className="me-1" />
+                  結果 #{index + 1}
+                  <Badge bg="info" className="ms-1" style={titleBadgeStyle}>
+                    {rowCount(answer)}行
+                  </Badge>
+                </span>
+              }
+            >
+              <ResultPane answer={answer} index={index} />
+            </Tab>
+          ))}
+        </Tabs>
+      </div>
+      {running && <LoadingOverlay />}
+    </div>
+  );
 }
