@@ -1,8 +1,0 @@
-// Placeholder until the body of invoke_to_file_base is built; delete this file when it is.
-#include "invoke/commands.h"
-
-namespace gridlark {
-
-Answer invoke_to_file_base(DbManager&, const std::string&) { return Answer::reject("not built"); }
-
-}  // namespace gridlark
