@@ -1,0 +1,322 @@
+#include "invoke/select_page.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "invoke/commands.h"
+#include "invoke/json_text.h"
+#include "invoke/page_positions.h"
+#include "invoke/sql_text.h"
+#include "invoke/statement_rules.h"
+
+namespace gridlark {
+
+namespace {
+
+constexpr std::string_view kOperators[] = {"=", "<>", "LIKE", ">", "<"};
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
+    return lower(x) == lower(y);
+  });
+}
+
+std::string from_clause(const SelectArgs& args) {
+  std::string sql = "SELECT id, ordinal";
+  for (const auto& column : args.columns) {
+    sql += ", ";
+    sql += quote_identifier(column);
+  }
+  sql += " FROM ";
+  sql += quote_identifier(args.table);
+  return sql;
+}
+
+// The page statement; the filter values stand as numbered parameters ?1, ?2, ... so that the
+// text the interface sent is never part of the SQL.
+std::string page_sql(const SelectArgs& args) {
+  std::string sql = from_clause(args);
+  if (args.filters.empty()) {
+    sql += " WHERE deleted_at IS NULL";
+  } else {
+    sql += " WHERE ";
+    for (std::size_t i = 0; i < args.filters.size(); ++i) {
+      if (i > 0) sql += " AND ";
+      sql += quote_identifier(args.filters[i].column) + " " + args.filters[i].op + " ?" +
+             std::to_string(i + 1);
+    }
+    sql += " AND deleted_at IS NULL";
+  }
+  if (args.order.empty()) {
+    sql += " ORDER BY ordinal";
+  } else {
+    sql += " ORDER BY ";
+    bool first = true;
+    for (const auto& [column, direction] : args.order) {
+      if (!first) sql += ", ";
+      first = false;
+      sql += quote_identifier(column) + " " + direction;
+    }
+  }
+  if (args.limit > 0) {
+    sql += " LIMIT " + std::to_string(args.limit) + " OFFSET " + std::to_string(args.offset);
+  }
+  return sql;
+}
+
+const char* type_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    default:
+      return "Blob";
+  }
+}
+
+// Reads result rows into the page: the id, the stored ordinal and the requested cells, each
+// cell found by its name in the result as the first column of that name.
+class RowReader {
+ public:
+  RowReader(const SelectArgs& args, TablePage& page) : args_(args), page_(page) {
+    page_.data = "[";
+  }
+
+  Status operator()(sqlite3_stmt* stmt) {
+    if (indexes_.empty() && !args_.columns.empty()) locate(stmt);
+    page_.ids.push_back(sqlite3_column_int64(stmt, 0));
+    const int ordinal_type = sqlite3_column_type(stmt, 1);
+    if (ordinal_type == SQLITE_FLOAT || ordinal_type == SQLITE_INTEGER) {
+      page_.stored_ordinals.emplace_back(sqlite3_column_double(stmt, 1));
+    } else {
+      page_.stored_ordinals.emplace_back(std::nullopt);
+    }
+    if (page_.ids.size() > 1) page_.data.push_back(',');
+    page_.data.push_back('[');
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+      const int index = indexes_[i];
+      const int type = sqlite3_column_type(stmt, index);
+      if (i > 0) page_.data.push_back(',');
+      if (type == SQLITE_NULL) {
+        page_.data.append("\"\"");
+      } else if (type == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        append_json_string(
+            page_.data,
+            std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+      } else {
+        return Status::error(std::string("Invalid column type ") + type_name(type) +
+                             " at index: " + std::to_string(index) + ", name: " + args_.columns[i]);
+      }
+    }
+    page_.data.push_back(']');
+    return Status::ok();
+  }
+
+  void finish() { page_.data.push_back(']'); }
+
+ private:
+  void locate(sqlite3_stmt* stmt) {
+    const int count = sqlite3_column_count(stmt);
+    for (std::size_t i = 0; i < args_.columns.size(); ++i) {
+      int found = 2 + static_cast<int>(i);  // where the column stands in the select list
+      for (int c = 0; c < count; ++c) {
+        const char* name = sqlite3_column_name(stmt, c);
+        if (name != nullptr && same_name(name, args_.columns[i])) {
+          found = c;
+          break;
+        }
+      }
+      indexes_.push_back(found);
+    }
+  }
+
+  const SelectArgs& args_;
+  TablePage& page_;
+  std::vector<int> indexes_;
+};
+
+void clear(TablePage& page) { page = TablePage{}; }
+
+Status bind_values(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int rc = sqlite3_bind_text64(stmt, static_cast<int>(i + 1), values[i].data(),
+                                       values[i].size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) return Status::error(error_text(db, rc));
+  }
+  return Status::ok();
+}
+
+Status read_page(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                 TablePage& page) {
+  StatementHandle stmt;
+  if (Status compiled = compile_one(db, page_sql(args), stmt, Parameters::allowed); !compiled) {
+    return compiled;
+  }
+  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  RowReader reader(args, page);
+  if (Status read = step_rows(db, stmt.get(), std::ref(reader)); !read) return read;
+  reader.finish();
+  return Status::ok();
+}
+
+Status count_live(sqlite3* db, const std::string& table, std::int64_t& total) {
+  return read_rows(db,
+                   "SELECT COUNT(*) FROM " + quote_identifier(table) + " WHERE deleted_at IS NULL;",
+                   [&](sqlite3_stmt* stmt) {
+                     total = sqlite3_column_int64(stmt, 0);
+                     return Status::ok();
+                   });
+}
+
+// The default-order page straight from the kept ids: one primary-key lookup per page row.
+Status read_kept_page(sqlite3* db, const SelectArgs& args, const SheetPositions& kept,
+                      TablePage& page) {
+  const auto live = static_cast<std::uint64_t>(kept.ordered_ids.size());
+  // Without a limit the whole selection is answered and the offset has no effect.
+  const std::uint64_t first = args.limit > 0 ? std::min(args.offset, live) : 0;
+  const std::uint64_t last = args.limit > 0 ? first + std::min(args.limit, live - first) : live;
+  StatementHandle stmt;
+  if (Status compiled =
+          compile_one(db, from_clause(args) + " WHERE id = ?1", stmt, Parameters::allowed);
+      !compiled) {
+    return compiled;
+  }
+  RowReader reader(args, page);
+  for (std::uint64_t p = first; p < last; ++p) {
+    const std::size_t before = page.ids.size();
+    sqlite3_bind_int64(stmt.get(), 1, kept.ordered_ids[static_cast<std::size_t>(p)]);
+    if (Status read = step_rows(db, stmt.get(), std::ref(reader)); !read) return read;
+    // A kept id that no longer names a row means the positions are stale.
+    if (page.ids.size() != before + 1) return Status::error("kept positions are stale");
+    page.ordinals.push_back(static_cast<double>(p + 1));
+  }
+  reader.finish();
+  return Status::ok();
+}
+
+Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                        TablePage& page) {
+  constexpr auto kMaxBound = static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max());
+  // SQLite reads a bound past the 64-bit signed range as a real number, with its own failure;
+  // the plain way reports it.
+  if (args.limit > kMaxBound || args.offset > kMaxBound) return Status::error("out of range");
+  SheetPositions scratch;
+  const SheetPositions* kept = nullptr;
+  if (Status found = current_positions(db, args.table, scratch, kept); !found) return found;
+  page.total = kept->live_count();
+  if (args.filters.empty() && args.order.empty()) return read_kept_page(db, args, *kept, page);
+  if (Status read = read_page(db, args, values, page); !read) return read;
+  page.ordinals.reserve(page.ids.size());
+  for (const auto id : page.ids) {
+    const std::int64_t position = kept->position_of(id);
+    if (position == 0) return Status::error("kept positions are stale");
+    page.ordinals.push_back(static_cast<double>(position));
+  }
+  return Status::ok();
+}
+
+}  // namespace
+
+Status check_select_request(const SelectArgs& args, std::vector<std::string>& values) {
+  values.clear();
+  for (const auto& filter : args.filters) {
+    if (std::find(std::begin(kOperators), std::end(kOperators), filter.op) ==
+        std::end(kOperators)) {
+      return Status::error("invalid filter operator: " + filter.op);
+    }
+    auto content = unquote_literal(filter.value);
+    if (!content) return Status::error("invalid filter value: " + filter.value);
+    values.push_back(std::move(*content));
+  }
+  for (const auto& [column, direction] : args.order) {
+    if (direction != "asc" && direction != "desc") {
+      return Status::error("invalid sort direction: " + direction);
+    }
+  }
+  return Status::ok();
+}
+
+Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page) {
+  clear(page);
+  std::vector<std::string> values;
+  if (Status checked = check_select_request(args, values); !checked) return checked;
+  if (Status counted = count_live(db, args.table, page.total); !counted) return counted;
+  if (Status read = read_page(db, args, values, page); !read) return read;
+  std::unordered_map<sqlite3_int64, std::size_t> slot;
+  slot.reserve(page.ids.size());
+  for (std::size_t i = 0; i < page.ids.size(); ++i) slot.emplace(page.ids[i], i);
+  page.ordinals.assign(page.ids.size(), 0.0);
+  return read_rows(db,
+                   "SELECT id, ROW_NUMBER() OVER (ORDER BY ordinal ASC, id ASC) AS ordinal_id "
+                   "FROM " +
+                       quote_identifier(args.table) + " WHERE deleted_at IS NULL",
+                   [&](sqlite3_stmt* stmt) {
+                     const auto it = slot.find(sqlite3_column_int64(stmt, 0));
+                     if (it != slot.end())
+                       page.ordinals[it->second] = sqlite3_column_double(stmt, 1);
+                     return Status::ok();
+                   });
+}
+
+Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page) {
+  clear(page);
+  std::vector<std::string> values;
+  if (Status checked = check_select_request(args, values); !checked) return checked;
+  if (select_with_kept(db, args, values, page)) return Status::ok();
+  return select_page_plain(db, args, page);
+}
+
+std::string respond_select_page(const TablePage& page) {
+  std::string json;
+  json.reserve(page.data.size() + page.ids.size() * 48 + 64);
+  json.append("{\"total\":");
+  json.append(std::to_string(page.total));
+  json.append(",\"data\":");
+  json.append(page.data);
+  json.append(",\"ids\":[");
+  for (std::size_t i = 0; i < page.ids.size(); ++i) {
+    if (i > 0) json.push_back(',');
+    json.append(std::to_string(page.ids[i]));
+  }
+  json.append("],\"ordinals\":[");
+  for (std::size_t i = 0; i < page.ordinals.size(); ++i) {
+    if (i > 0) json.push_back(',');
+    append_json_double(json, page.ordinals[i]);
+  }
+  json.append("],\"storedOrdinals\":[");
+  for (std::size_t i = 0; i < page.stored_ordinals.size(); ++i) {
+    if (i > 0) json.push_back(',');
+    if (page.stored_ordinals[i]) {
+      append_json_double(json, *page.stored_ordinals[i]);
+    } else {
+      json.append("null");
+    }
+  }
+  json.append("]}");
+  return json;
+}
+
+Answer invoke_select(DbManager& db, const SelectArgs& args) {
+  TablePage page;
+  std::vector<std::string> values;
+  // A refused operator, direction or value is answered before the lock is taken.
+  if (Status checked = check_select_request(args, values); !checked) {
+    return Answer::reject(checked.message());
+  }
+  {
+    auto locked = db.conn->lock();
+    if (Status selected = select_page(locked.db(), args, page); !selected) {
+      return Answer::reject(selected.message());
+    }
+  }
+  return Answer::json(respond_select_page(page));
+}
+
+}  // namespace gridlark

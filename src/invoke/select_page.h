@@ -1,0 +1,45 @@
+// invoke_select: one page of a sheet with each row's id, position and stored ordinal, and the
+// sheet's live count.
+//
+// Two ways give the same answer: the plain one counts and numbers every live row on each
+// call; the kept one looks the count and the positions up in the positions kept on the
+// connection (page_positions.h) and, for the default order, takes the page's ids straight
+// from them instead of scanning past `offset` rows. Whenever the kept way cannot answer (a
+// missing table or column, a cell of another type, a bound that SQLite cannot take) the plain
+// way runs, so errors read the same as well.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "invoke/command_args.h"
+
+namespace gridlark {
+
+struct TablePage {
+  std::int64_t total = 0;
+  std::string data = "[]";  // the JSON array of the page's rows of cell texts
+  std::vector<sqlite3_int64> ids;
+  std::vector<double> ordinals;                        // positions among the live rows
+  std::vector<std::optional<double>> stored_ordinals;  // each row's `ordinal` column
+};
+
+// Checks operators, directions and filter values before anything runs. A filter value must be
+// exactly one single-quoted text literal; its content goes to `values`, to be bound.
+Status check_select_request(const SelectArgs& args, std::vector<std::string>& values);
+
+// The plain algorithm. The caller holds the connection lock.
+Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page);
+
+// The kept-positions algorithm with the plain one as its fallback. The caller holds the lock.
+Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page);
+
+// The compact JSON of the page, keys in the order total, data, ids, ordinals, storedOrdinals.
+std::string respond_select_page(const TablePage& page);
+
+}  // namespace gridlark

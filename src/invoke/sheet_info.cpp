@@ -1,0 +1,76 @@
+// invoke_info: a sheet's live row count and its field columns, under the connection lock.
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "invoke/commands.h"
+#include "invoke/json_text.h"
+#include "invoke/sql_text.h"
+#include "invoke/statement_rules.h"
+
+namespace gridlark {
+
+namespace {
+
+bool starts_with(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && name.substr(0, prefix.size()) == prefix;
+}
+bool ends_with(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+// The fixed and typed columns are the table's own bookkeeping; what is left are the fields.
+bool is_field_column(std::string_view name) {
+  return !(starts_with(name, "id") || starts_with(name, "ordinal") ||
+           starts_with(name, "deleted_at") || ends_with(name, "_real") || ends_with(name, "_date"));
+}
+
+std::string column_text(sqlite3_stmt* stmt, int index) {
+  const auto* text = sqlite3_column_text(stmt, index);
+  if (text == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
+}
+
+}  // namespace
+
+Answer invoke_info(DbManager& db, const std::string& table) {
+  sqlite3_int64 total = 0;
+  std::vector<std::string> names;
+  {
+    auto locked = db.conn->lock();
+    const std::string quoted = quote_identifier(table);
+    const Status counted =
+        read_rows(locked.db(), "SELECT COUNT(*) FROM " + quoted + " WHERE deleted_at IS NULL;",
+                  [&](sqlite3_stmt* stmt) {
+                    total = sqlite3_column_int64(stmt, 0);
+                    return Status::ok();
+                  });
+    if (!counted) return Answer::reject(counted.message());
+    const Status listed =
+        read_rows(locked.db(), "PRAGMA table_info(" + quoted + ");", [&](sqlite3_stmt* stmt) {
+          int name_index = -1;
+          for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            if (std::string_view(sqlite3_column_name(stmt, i)) == "name") name_index = i;
+          }
+          if (name_index < 0) return Status::error("PRAGMA table_info answered no name column");
+          names.push_back(column_text(stmt, name_index));
+          return Status::ok();
+        });
+    if (!listed) return Answer::reject(listed.message());
+  }
+  std::string json = "{\"total\":" + std::to_string(total) + ",\"columns\":[";
+  bool first = true;
+  for (const auto& name : names) {
+    if (!is_field_column(name)) continue;
+    if (!first) json.push_back(',');
+    first = false;
+    append_json_string(json, name);
+  }
+  json.append("]}");
+  return Answer::json(std::move(json));
+}
+
+}  // namespace gridlark
