@@ -101,11 +101,6 @@ export function sheetListReducer(state, action) {
     }
     case 'dismissError':
       return { ...state, errors: state.errors.filter((error) => error.id !== action.id) };
-    case 'removed': {
-      const files = state.files.filter((file) => file.table !== action.table);
-      const active = activeAfterRemoval(files, action.clickedFiles, action.clickedActive, action.table);
-      return withFiles(state, files, active);
-    }
     case 'update': {
       const files = typeof action.update === 'function' ? action.update(state.files) : action.update;
       if (files === state.files) return state;
