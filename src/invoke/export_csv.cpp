@@ -1,0 +1,237 @@
+#include "invoke/export_csv.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "invoke/background_error.h"
+#include "invoke/commands.h"
+#include "invoke/export_file.h"
+#include "invoke/sql_text.h"
+#include "invoke/statement_rules.h"
+#include "invoke/workers.h"
+
+namespace gridlark {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kFinishEvent = "emit-finish";
+
+bool is_upper_utf8(std::string_view text) {
+  constexpr std::string_view kUtf8 = "UTF-8";
+  if (text.size() != kUtf8.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kUtf8[i]) return false;
+  }
+  return true;
+}
+
+// Bytes that force quoting when not every value is quoted.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  table[static_cast<unsigned char>(',')] = true;
+  table[static_cast<unsigned char>('"')] = true;
+  table[static_cast<unsigned char>('\r')] = true;
+  table[static_cast<unsigned char>('\n')] = true;
+  return table;
+}();
+
+bool needs_quotes(std::string_view value) {
+  for (char c : value) {
+    if (kNeedsQuotes[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
+void append_encoded(std::string& out, std::string_view text, encoding::Encoding enc) {
+  if (enc == encoding::Encoding::Utf8) {
+    out.append(text);
+  } else {
+    encoding::encode(enc, text, out);
+  }
+}
+
+// SQLite reads LIMIT and OFFSET as signed 64-bit numbers; larger ones mean "no bound" and
+// "past the end", which the largest signed value says as well.
+std::uint64_t clamp_to_int64(std::uint64_t n) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return n > kMax ? kMax : n;
+}
+
+bool same_column_name(std::string_view a, std::string_view b) {
+  // SQLite compares identifiers without regard to ASCII case.
+  return sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0 &&
+         a.size() == b.size();
+}
+
+// For each requested name, the result column that holds it.
+Status map_columns(sqlite3_stmt* stmt, const ExportJob& job, std::vector<int>& out) {
+  const int count = sqlite3_column_count(stmt);
+  out.clear();
+  for (const std::string& name : job.columns) {
+    std::optional<int> found;
+    for (int i = 0; i < count && !found; ++i) {
+      const char* column = sqlite3_column_name(stmt, i);
+      if (column != nullptr && same_column_name(column, name)) found = i;
+    }
+    if (!found) return Status::error("no such column in " + job.table + ": " + name);
+    out.push_back(*found);
+  }
+  return Status::ok();
+}
+
+class RowWriter {
+ public:
+  RowWriter(const ExportJob& job, ExportFile& file, std::vector<int> columns)
+      : job_(job), file_(file), columns_(std::move(columns)) {}
+
+  Status write(sqlite3_stmt* stmt) {
+    ++row_;
+    std::string& out = file_.buffer();
+    bool first = true;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const int column = columns_[i];
+      if (!first) out.push_back(',');
+      first = false;
+      const int type = sqlite3_column_type(stmt, column);
+      if (type == SQLITE_NULL) {
+        append_csv_value(out, {}, job_.quote_all, job_.encoding);
+        continue;
+      }
+      if (type != SQLITE_TEXT) {
+        return Status::error("column " + job_.columns[i] + " of row " + std::to_string(row_) +
+                             " holds a value that is not text");
+      }
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+      append_csv_value(out, {text, size}, job_.quote_all, job_.encoding);
+    }
+    out.append(job_.line_ending);
+    return file_.flush_if_full();
+  }
+
+ private:
+  const ExportJob& job_;
+  ExportFile& file_;
+  std::vector<int> columns_;
+  std::uint64_t row_ = 0;
+};
+
+// Runs the select and writes every row; the caller holds the connection lock.
+Status write_rows(sqlite3* db, const ExportJob& job, ExportFile& file) {
+  const std::string sql = export_select_sql(job);
+  StatementHandle stmt;
+  if (Status compiled = compile_one(db, sql, stmt); !compiled) return compiled;
+  std::vector<int> columns;
+  if (stmt) {
+    if (Status mapped = map_columns(stmt.get(), job, columns); !mapped) return mapped;
+  }
+  RowWriter writer(job, file, std::move(columns));
+  return step_rows(db, stmt.get(), [&](sqlite3_stmt* row) { return writer.write(row); });
+}
+
+void emit_finish(EventSink* window) {
+  if (window != nullptr) window->emit(kFinishEvent, "null");
+}
+
+}  // namespace
+
+ExportJob resolve_export(const ExportArgs& args) {
+  ExportJob job;
+  job.filename = args.filename;
+  job.table = args.table;
+  job.columns = args.columns;
+  job.limit = args.limit;
+  job.offset = args.offset;
+  const std::string encoding_text = args.encoding.value_or("UTF-8");
+  if (encoding_text == "Shift-JIS") {
+    job.encoding = encoding::Encoding::ShiftJis;
+  } else if (encoding_text == "EUC-JP") {
+    job.encoding = encoding::Encoding::EucJp;
+  } else {
+    job.encoding = encoding::Encoding::Utf8;
+  }
+  job.write_bom = args.bom.value_or(true) && is_upper_utf8(encoding_text);
+  job.quote_all = args.quote_all.value_or(true);
+  const std::string line_ending = args.line_ending.value_or("");
+  if (line_ending == "\\n") {
+    job.line_ending = "\n";
+  } else if (line_ending == "\\r") {
+    job.line_ending = "\r";
+  } else {
+    job.line_ending = "\r\n";
+  }
+  job.all = args.all.value_or(false);
+  return job;
+}
+
+std::string export_select_sql(const ExportJob& job) {
+  std::string sql = "SELECT * FROM " + quote_identifier(job.table) +
+                    " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
+  // A limit of 0 means every row, as the page query treats it.
+  if (!job.all && job.limit != 0) {
+    sql += " LIMIT " + std::to_string(clamp_to_int64(job.limit)) + " OFFSET " +
+           std::to_string(clamp_to_int64(job.offset));
+  }
+  return sql;
+}
+
+void append_csv_value(std::string& out, std::string_view value, bool quote_all,
+                      encoding::Encoding enc) {
+  if (!quote_all && !needs_quotes(value)) {
+    append_encoded(out, value, enc);
+    return;
+  }
+  out.push_back('"');
+  // The quote character is ASCII in every encoding written, so the value is encoded in the
+  // pieces between its quotes and each quote is written doubled.
+  std::size_t start = 0;
+  for (std::size_t quote = value.find('"'); quote != std::string_view::npos;
+       quote = value.find('"', start)) {
+    append_encoded(out, value.substr(start, quote - start), enc);
+    out.append("\"\"");
+    start = quote + 1;
+  }
+  append_encoded(out, value.substr(start), enc);
+  out.push_back('"');
+}
+
+void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
+  const auto fail = [&](const Status& failure) {
+    if (window) report_background_error(*window, job.table, job.filename, failure.message());
+    emit_finish(window.get());
+  };
+
+  ExportFile file;
+  if (Status created = ExportFile::create(job.filename, file); !created) return fail(created);
+  if (job.write_bom) file.buffer().append(kByteOrderMark);
+
+  Status outcome = Status::ok();
+  {
+    LockedConnection locked = conn->lock();
+    outcome = write_rows(locked.db(), job, file);
+    if (outcome) outcome = file.commit();
+    if (outcome) {
+      // Sent while the lock is still held: every byte is in the file by now.
+      emit_finish(window.get());
+      return;
+    }
+  }
+  // The lock is free here; the temporary file goes with `file`.
+  file = ExportFile{};
+  fail(outcome);
+}
+
+Answer invoke_export(DbManager& db, WindowRef window, const ExportArgs& args) {
+  spawn_worker([conn = db.conn, window = std::move(window), job = resolve_export(args)]() mutable {
+    export_worker(std::move(conn), std::move(window), std::move(job));
+  });
+  return Answer::null();
+}
+
+}  // namespace gridlark
