@@ -1,0 +1,59 @@
+// Which decoder an imported CSV file is read with, decided once per file from its first bytes:
+// a byte-order mark if there is one, else whether a sample of the first line that holds
+// non-ASCII bytes is UTF-8, else the Japanese encoding that decodes that sample with the fewer
+// errors.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "encoding/encoding.h"
+
+namespace gridlark {
+
+// A sample of at most this many bytes decides the encoding: enough for a line of headers or
+// data in any of the candidate encodings, and it bounds the work of trying two decoders.
+inline constexpr std::size_t kEncodingSampleLimit = 2048;
+
+struct EncodingDecision {
+  encoding::Encoding encoding = encoding::Encoding::Utf8;
+  // Bytes of the byte-order mark at the start of the first line, removed before decoding.
+  std::size_t mark_length = 0;
+
+  friend bool operator==(const EncodingDecision&, const EncodingDecision&) = default;
+};
+
+enum class Utf8Check {
+  valid,
+  // Valid up to an unfinished sequence at the very end (a character cut by a sample limit).
+  cut_at_end,
+  invalid,
+};
+
+// Checks `bytes` against the UTF-8 rules of the WHATWG decoder (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+Utf8Check check_utf8(std::string_view bytes) noexcept;
+
+// Whether `bytes` holds only bytes below 0x80.
+bool is_ascii(std::string_view bytes) noexcept;
+
+// The encoding of a sample that is not UTF-8: EUC-JP when its EUC-JP decoding has fewer
+// U+FFFD than its Shift_JIS decoding; on a tie, the one with fewer halfwidth katakana
+// (U+FF61 to U+FF9F), since EUC-JP text read as Shift_JIS decodes cleanly into a run of them;
+// a tie of that too gives Shift_JIS.
+encoding::Encoding choose_japanese_encoding(std::string_view sample);
+
+// The decision for one sample of `line_length`-byte line (the sample is the line's first
+// bytes): UTF-8 when the sample is valid UTF-8, also when a character is cut by the sample
+// limit itself (not by the line's end); else choose_japanese_encoding.
+encoding::Encoding decide_sample_encoding(std::string_view sample, bool cut_by_limit);
+
+// The whole decision from the file's first bytes (the first chunk the reader read, or just the
+// first line): a byte-order mark (FE FF, FF FE, EF BB BF) decides at once; otherwise the first
+// line's sample decides when it holds a byte above 0x7F. A first line of pure ASCII decides
+// nothing: the line of `head` that holds the first byte above 0x7F is sampled instead (from
+// its start, or from that byte when it lies beyond the line's first 2,048 bytes), and a head
+// without such a byte gives UTF-8. Lines are cut at CR and LF.
+EncodingDecision decide_encoding(std::string_view head);
+
+}  // namespace gridlark

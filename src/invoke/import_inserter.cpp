@@ -1,0 +1,129 @@
+#include "invoke/import_inserter.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "common/fatal.h"
+#include "invoke/statement_rules.h"
+
+namespace gridlark {
+
+namespace {
+
+void append_names(std::string& sql, const std::vector<std::string>& names, std::uint32_t width) {
+  for (std::uint32_t k = 0; k < width; ++k) {
+    sql += ", ";
+    sql += names[k];
+  }
+}
+
+// Binds and steps one row. The texts stay in the batch's arena until the step is done, so
+// they are bound without a copy.
+int insert_row(sqlite3_stmt* stmt, const ImportBatch& batch, const ImportRow& row) {
+  int index = 1;
+  sqlite3_bind_double(stmt, index++, row.ordinal);
+  const ImportCell* cells = batch.cells.data() + row.first_cell;
+  for (std::uint32_t k = 0; k < row.width; ++k) {
+    // A null pointer would bind NULL; an empty cell is an empty text.
+    const char* data = cells[k].text_length == 0 ? "" : batch.text.data() + cells[k].text_offset;
+    sqlite3_bind_text64(stmt, index++, data, cells[k].text_length, SQLITE_STATIC, SQLITE_UTF8);
+  }
+  for (std::uint32_t k = 0; k < row.width; ++k) {
+    if (cells[k].has_real) {
+      sqlite3_bind_double(stmt, index++, cells[k].real);
+    } else {
+      sqlite3_bind_null(stmt, index++);
+    }
+  }
+  for (std::uint32_t k = 0; k < row.width; ++k) {
+    if (cells[k].has_date) {
+      sqlite3_bind_int64(stmt, index++, cells[k].date);
+    } else {
+      sqlite3_bind_null(stmt, index++);
+    }
+  }
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc;
+}
+
+Status insert_rows(const LockedConnection& connection, std::string_view table,
+                   const ImportBatch& batch, InsertText& insert) {
+  sqlite3* db = connection.db();
+  require(batch.columns != nullptr, "an import batch without its column names");
+  // The cache answers a statement valid until its next use; under this one hold of the lock no
+  // one else uses it, so one lookup serves every row of a width.
+  sqlite3_stmt* stmt = nullptr;
+  for (const ImportRow& row : batch.rows) {
+    require(row.width <= batch.columns->width(), "an import row wider than its column names");
+    if (!insert.built || row.width != insert.width) {
+      insert.sql = build_insert_sql(table, *batch.columns, row.width);
+      insert.width = row.width;
+      insert.built = true;
+      stmt = nullptr;
+    }
+    if (stmt == nullptr) {
+      stmt = connection.cache().acquire(db, insert.sql);
+      if (stmt == nullptr) {
+        return Status::error(compile_error_text(db, sqlite3_extended_errcode(db), insert.sql));
+      }
+    }
+    const int rc = insert_row(stmt, batch, row);
+    if (rc != SQLITE_DONE) return Status::error(error_text(db, rc));
+  }
+  return Status::ok();
+}
+
+}  // namespace
+
+std::string build_insert_sql(std::string_view table, const ColumnNames& columns,
+                             std::uint32_t width) {
+  std::string sql = "INSERT INTO \"";
+  sql += table;
+  sql += "\" (ordinal";
+  append_names(sql, columns.text, width);
+  append_names(sql, columns.real, width);
+  append_names(sql, columns.date, width);
+  sql += ") VALUES (?";
+  for (std::uint32_t k = 0; k < 3 * width; ++k) sql += ", ?";
+  sql += ");";
+  return sql;
+}
+
+Status store_import_batch(const LockedConnection& connection, std::string_view table,
+                          const ImportBatch& batch, InsertText& insert) {
+  sqlite3* db = connection.db();
+  if (Status begun = execute_one(db, "BEGIN DEFERRED"); !begun) return begun;
+  Status result = insert_rows(connection, table, batch, insert);
+  if (result) result = execute_one(db, "COMMIT");
+  // The connection is shared: no other command may find itself inside this batch's
+  // transaction, so whatever failed, the transaction ends here.
+  if (!result && sqlite3_get_autocommit(db) == 0) (void)execute_one(db, "ROLLBACK");
+  return result;
+}
+
+void insert_worker(std::shared_ptr<ImportChannel> channel, std::string table, ConnectionHandle conn,
+                   WindowRef window) {
+  InsertText insert;
+  bool first = true;
+  while (auto batch = channel->receive()) {
+    if (batch->empty()) continue;
+    Status stored = Status::ok();
+    {
+      // One hold for the whole batch: its rows become visible to page selections at once.
+      auto locked = conn->lock();
+      stored = store_import_batch(locked, table, *batch, insert);
+    }
+    if (!stored) {
+      channel->stop_receiving(stored.message());
+      return;
+    }
+    if (first) {
+      first = false;
+      window->emit("emit-first", "null");
+    }
+  }
+}
+
+}  // namespace gridlark

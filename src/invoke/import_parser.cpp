@@ -1,0 +1,258 @@
+#include "invoke/import_parser.h"
+
+#include <utility>
+
+#include "invoke/import_typing.h"
+#include "invoke/sheet_layout.h"
+#include "invoke/statement_rules.h"
+
+namespace gridlark {
+
+using encoding::Encoding;
+
+namespace {
+
+bool starts_with(std::string_view bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() && bytes.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view line_break_text(LineEnd end) {
+  switch (end) {
+    case LineEnd::lf:
+      return "\n";
+    case LineEnd::cr:
+      return "\r";
+    case LineEnd::cr_lf:
+      return "\r\n";
+    case LineEnd::end_of_file:
+      break;
+  }
+  return "";
+}
+
+// Appends the decoded line. Files in an encoding other than UTF-8 may still carry a mark on a
+// line of their own (files joined end to end); it decides for that line alone.
+void decode_line(Encoding file_encoding, std::string_view line, std::string& out) {
+  if (file_encoding != Encoding::Utf8) {
+    if (starts_with(line, "\xEF\xBB\xBF")) {
+      encoding::decode(Encoding::Utf8, line.substr(3), out);
+      return;
+    }
+    if (starts_with(line, "\xFF\xFE")) {
+      encoding::decode(Encoding::Utf16Le, line.substr(2), out);
+      return;
+    }
+    if (starts_with(line, "\xFE\xFF")) {
+      encoding::decode(Encoding::Utf16Be, line.substr(2), out);
+      return;
+    }
+  }
+  encoding::decode(file_encoding, line, out);
+}
+
+void append_undoubled(std::string_view inner, std::string& out) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
+    if (inner[i] == '"' && inner[i + 1] == '"') {
+      out.append(inner.substr(from, i + 1 - from));
+      from = i + 2;
+      ++i;
+    }
+  }
+  out.append(inner.substr(from));
+}
+
+// Adds the columns of fields N+1..F: every text column, then every number column, then every
+// date column, each statement under its own hold of the lock so that the interface's commands
+// and other imports run in between. The state's names change only once all have succeeded, so
+// a row never names a column that a failure left out.
+Status grow_columns(ImportParseState& state, std::uint32_t fields) {
+  const std::uint32_t known = state.columns->width();
+  auto next = std::make_shared<ColumnNames>(*state.columns);
+  const auto run = [&](const std::string& sql) {
+    auto locked = state.conn->lock();
+    return execute_one(locked.db(), sql);
+  };
+  for (std::uint32_t n = known + 1; n <= fields; ++n) {
+    if (Status done = run(add_text_column_sql(state.table, n)); !done) return done;
+    next->text.push_back(text_column_name(n));
+  }
+  for (std::uint32_t n = known + 1; n <= fields; ++n) {
+    if (Status done = run(add_real_column_sql(state.table, n, NameForm::bare)); !done) return done;
+    next->real.push_back(real_column_name(n));
+  }
+  for (std::uint32_t n = known + 1; n <= fields; ++n) {
+    if (Status done = run(add_date_column_sql(state.table, n, NameForm::bare)); !done) return done;
+    next->date.push_back(date_column_name(n));
+  }
+  state.columns = std::move(next);
+  return Status::ok();
+}
+
+void append_row(ImportParseState& state, std::string_view text, SplitResult split) {
+  ImportBatch& batch = state.batch;
+  if (batch.columns != state.columns) batch.columns = state.columns;
+  const std::uint32_t width = state.columns->width();
+  batch.rows.push_back(
+      ImportRow{static_cast<double>(state.line_counter), width, batch.cells.size()});
+  const std::size_t fields = state.spans.size();
+  for (std::size_t k = 0; k < width; ++k) {
+    ImportCell cell;
+    cell.text_offset = batch.text.size();
+    if (k < fields) {
+      const bool closed_by_end = split == SplitResult::closed_by_end && k + 1 == fields;
+      append_field_text(text, state.spans[k], closed_by_end, batch.text);
+      cell.text_length = batch.text.size() - cell.text_offset;
+      const std::string_view value(batch.text.data() + cell.text_offset, cell.text_length);
+      if (const auto number = parse_import_number(value)) {
+        cell.real = *number;
+        cell.has_real = true;
+      }
+      if (const auto date = parse_import_date(value)) {
+        cell.date = *date;
+        cell.has_date = true;
+      }
+    }
+    batch.cells.push_back(cell);
+  }
+}
+
+}  // namespace
+
+SplitResult split_record(std::string_view text, std::vector<FieldSpan>& fields, bool close_at_end) {
+  fields.clear();
+  const std::size_t n = text.size();
+  const char* p = text.data();
+  bool inside = false;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = p[i];
+    if (inside) {
+      if (c == '"') {
+        if (i + 1 < n && p[i + 1] == '"') {
+          i += 2;
+          continue;
+        }
+        inside = false;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      inside = true;
+    } else if (c == ',') {
+      fields.push_back({start, i - start});
+      start = i + 1;
+    } else if (c == '\r' || c == '\n') {
+      fields.push_back({start, i - start});
+      return SplitResult::complete;
+    }
+    ++i;
+  }
+  if (inside && !close_at_end) {
+    fields.clear();
+    return SplitResult::open_quote;
+  }
+  fields.push_back({start, n - start});
+  return inside ? SplitResult::closed_by_end : SplitResult::complete;
+}
+
+void append_field_text(std::string_view text, const FieldSpan& field, bool closed_by_end,
+                       std::string& out) {
+  const std::string_view f = text.substr(field.begin, field.length);
+  if (closed_by_end && !f.empty() && f.front() == '"') {
+    append_undoubled(f.substr(1), out);
+  } else if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
+    append_undoubled(f.substr(1, f.size() - 2), out);
+  } else {
+    out.append(f);
+  }
+}
+
+std::optional<std::vector<std::string>> split_record_texts(std::string_view text,
+                                                           bool close_at_end) {
+  std::vector<FieldSpan> spans;
+  const SplitResult result = split_record(text, spans, close_at_end);
+  if (result == SplitResult::open_quote) return std::nullopt;
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    std::string field;
+    append_field_text(text, spans[k], result == SplitResult::closed_by_end && k + 1 == spans.size(),
+                      field);
+    texts.push_back(std::move(field));
+  }
+  return texts;
+}
+
+Status flush_import_batch(ImportParseState& state) {
+  if (state.batch.empty()) return Status::ok();
+  state.last_batch_rows = state.batch.rows.size();
+  state.last_batch_cells = state.batch.cells.size();
+  state.last_batch_text = state.batch.text.size();
+  ImportBatch full = std::move(state.batch);
+  state.batch = ImportBatch{};
+  // The next batch is likely as large as this one; growing it once spares the doublings.
+  state.batch.rows.reserve(state.last_batch_rows);
+  state.batch.cells.reserve(state.last_batch_cells);
+  state.batch.text.reserve(state.last_batch_text);
+  if (state.sender.send(std::move(full))) return Status::ok();
+  auto failure = state.sender.receiver_failure();
+  return Status::error(failure ? *failure : "the import's inserter has stopped");
+}
+
+Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd end) {
+  if (state.line_counter == 0) {
+    const EncodingDecision decision =
+        state.primed_decision ? *state.primed_decision : decide_encoding(line);
+    state.encoding = decision.encoding;
+    if (line.size() >= decision.mark_length) line.remove_prefix(decision.mark_length);
+  }
+  ++state.line_counter;
+  const bool at_end = end == LineEnd::end_of_file;
+  // The empty text after a file's last line break is no record: a file of N records gives N
+  // rows, so an export read back keeps its row count.
+  if (at_end && line.empty() && !state.record_open) return Status::ok();
+
+  std::string_view text;
+  const bool direct = !state.record_open && state.encoding == Encoding::Utf8 &&
+                      check_utf8(line) == Utf8Check::valid;
+  if (direct) {
+    text = line;
+  } else {
+    if (!state.record_open) state.text_buffer.clear();
+    decode_line(state.encoding, line, state.text_buffer);
+    text = state.text_buffer;
+  }
+
+  const SplitResult split = split_record(text, state.spans, at_end);
+  if (split == SplitResult::open_quote) {
+    // A quoted field holds a line break: the record continues with the next line, the break
+    // kept as it stood in the file.
+    if (direct) state.text_buffer.assign(text);
+    state.text_buffer.append(line_break_text(end));
+    state.record_open = true;
+    return Status::ok();
+  }
+  state.record_open = false;
+
+  const std::size_t fields = state.spans.size();
+  if (fields > kMaxSheetFields) {
+    state.text_buffer.clear();
+    return Status::error("line " + std::to_string(state.line_counter) + " has " +
+                         std::to_string(fields) + " fields; a sheet holds at most " +
+                         std::to_string(kMaxSheetFields));
+  }
+  if (fields > state.columns->width()) {
+    if (Status grown = grow_columns(state, static_cast<std::uint32_t>(fields)); !grown) {
+      state.text_buffer.clear();
+      return grown;
+    }
+  }
+  append_row(state, text, split);
+  state.text_buffer.clear();
+  if (state.line_counter % kImportBatchLines == 0) return flush_import_batch(state);
+  return Status::ok();
+}
+
+}  // namespace gridlark

@@ -1,0 +1,107 @@
+// The import's line parser: turns each physical line of a CSV file into a row of the sheet
+// table. It decodes the line with the file's encoding, splits it into fields by the quote
+// rules, widens the table when a line has more fields than every line before it, types every
+// field as a number and a date, and hands the rows to the inserter in batches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+#include "db_manager/db_manager.h"
+#include "encoding/encoding.h"
+#include "invoke/encoding_detection.h"
+#include "invoke/import_channel.h"
+
+namespace gridlark {
+
+// A batch goes to the inserter every this many physical lines: large enough that one
+// transaction stores many rows, small enough that the first rows show at once.
+inline constexpr std::uint64_t kImportBatchLines = 1000;
+
+// How a physical line ended in the file. A quoted field that spans lines keeps the break as it
+// stood; the end of the file ends the last line (whatever the reader had left).
+enum class LineEnd { lf, cr, cr_lf, end_of_file };
+
+// One field of a split record: [begin, begin + length) of the text, quotes included.
+struct FieldSpan {
+  std::size_t begin = 0;
+  std::size_t length = 0;
+};
+
+enum class SplitResult {
+  complete,
+  open_quote,
+  // Complete only because the end of the file closed a quote that was still open; the last
+  // field then lost its closing quote to the file's end.
+  closed_by_end,
+};
+
+// Splits `text` into fields at commas outside quotes; a CR or LF outside quotes ends the
+// record. A quote character opens a quoted part wherever it stands in a field; inside one, a
+// doubled quote is passed over and a single one closes it. When the text ends inside an open
+// quote the result is open_quote, unless `close_at_end` (the end of the file), which closes the
+// quote there (closed_by_end). `fields` is cleared first and gets at least one field unless
+// the result is open_quote.
+SplitResult split_record(std::string_view text, std::vector<FieldSpan>& fields,
+                         bool close_at_end = false);
+
+// Appends the text of `field` to `out`. A field wrapped in quote characters (at least two
+// characters, beginning and ending with one) loses them and each doubled quote inside becomes
+// one; a field that begins with a quote but was closed only by the end of the file loses its
+// opening quote likewise. Any other field is copied as it stands, quotes and all.
+void append_field_text(std::string_view text, const FieldSpan& field, bool closed_by_end,
+                       std::string& out);
+
+// Convenience for tests and fuzzing: the field texts of `text`, or nullopt for open_quote.
+std::optional<std::vector<std::string>> split_record_texts(std::string_view text,
+                                                           bool close_at_end = false);
+
+// Everything the parser keeps for one import, owned by the reader's thread.
+struct ImportParseState {
+  ImportParseState(std::string table_name, ConnectionHandle connection, ImportSender to_inserter)
+      : table(std::move(table_name)), conn(std::move(connection)), sender(std::move(to_inserter)) {}
+
+  std::uint64_t line_counter = 0;
+  encoding::Encoding encoding = encoding::Encoding::ShiftJis;
+  // Set by the reader from the first chunk of the file, so that a first line of pure ASCII
+  // does not decide alone; without it the first line decides.
+  std::optional<EncodingDecision> primed_decision;
+
+  std::string table;
+  ConnectionHandle conn;
+  ImportSender sender;
+
+  // The sheet's field columns; replaced by a wider snapshot when a line adds fields.
+  ColumnSnapshot columns = std::make_shared<const ColumnNames>();
+  ImportBatch batch;
+
+  // The decoded text of a record that spans lines (a quoted line break), or of a line that
+  // needed decoding; emptied once its record is complete.
+  std::string text_buffer;
+  bool record_open = false;
+
+  // Scratch reused for every line, so that the hot loop does not allocate.
+  std::vector<FieldSpan> spans;
+  std::size_t last_batch_rows = 0;
+  std::size_t last_batch_cells = 0;
+  std::size_t last_batch_text = 0;
+};
+
+// Parses one physical line (without its terminator). Counts the line, and unless it ends
+// inside an open quote (the record then continues with the next line) or is the empty text
+// after the file's last line break, adds the columns that it needs and appends one row to the
+// batch; sends the batch when the count reaches a multiple of kImportBatchLines. Fails, with
+// nothing of the line stored, for a line of more than 665 fields (checked before any column is
+// added), a failed column statement, or an inserter that stopped.
+Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd end);
+
+// Sends the rows that the batch holds, if any (the reader's last batch). Fails when the
+// inserter has stopped, with its failure.
+Status flush_import_batch(ImportParseState& state);
+
+}  // namespace gridlark

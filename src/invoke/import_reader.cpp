@@ -1,0 +1,246 @@
+#include "invoke/import_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "common/fatal.h"
+#include "invoke/background_error.h"
+#include "invoke/import_inserter.h"
+#include "invoke/sheet_layout.h"
+
+namespace gridlark {
+
+namespace {
+
+std::string system_reason(int error) { return std::generic_category().message(error); }
+
+// A file descriptor that closes itself.
+class InputFile {
+ public:
+  InputFile() = default;
+  explicit InputFile(int fd) : fd_(fd) {}
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+Status create_from_template(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return Status::ok();
+  // O_EXCL: a file that appeared meanwhile is read as it is, never overwritten.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return Status::ok();
+    return Status::error("cannot create " + path + ": " + system_reason(errno));
+  }
+  InputFile file(fd);
+  std::size_t written = 0;
+  while (written < kMissingFileTemplate.size()) {
+    const ssize_t n =
+        ::write(fd, kMissingFileTemplate.data() + written, kMissingFileTemplate.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::error("cannot write " + path + ": " + system_reason(errno));
+    written += static_cast<std::size_t>(n);
+  }
+  return Status::ok();
+}
+
+// Fills `buffer` as far as the file allows, so that chunks are whole 1 MiB pieces also when
+// the file is a pipe that delivers less per read; `got` is 0 at the end of the file. A pipe
+// whose other end has gone counts as the end of the file.
+Status fill(int fd, char* buffer, std::size_t size, std::size_t& got, const std::string& path) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EPIPE || errno == ECONNRESET) break;
+    return Status::error("cannot read " + path + ": " + system_reason(errno));
+  }
+  return Status::ok();
+}
+
+std::string json_text(const std::string& text) { return nlohmann::json(text).dump(); }
+
+}  // namespace
+
+Status LineFramer::feed(std::string_view chunk, const LineSink& sink) {
+  if (first_chunk_) {
+    first_chunk_ = false;
+    if (chunk.size() >= 2 && chunk[0] == '\xFE' && chunk[1] == '\xFF') mode_ = FramingMode::utf16be;
+    if (chunk.size() >= 2 && chunk[0] == '\xFF' && chunk[1] == '\xFE') mode_ = FramingMode::utf16le;
+  }
+  work_.append(chunk);
+  std::size_t line_start = 0;
+  std::size_t pos = scanned_;
+  const Status scanned = mode_ == FramingMode::bytes ? scan_bytes(sink, line_start, pos)
+                                                     : scan_utf16(sink, line_start, pos);
+  if (!scanned) return scanned;
+  work_.erase(0, line_start);
+  scanned_ = pos - line_start;
+  return Status::ok();
+}
+
+Status LineFramer::scan_bytes(const LineSink& sink, std::size_t& line_start, std::size_t& pos) {
+  const char* p = work_.data();
+  const std::size_t n = work_.size();
+  // The next LF and CR at or after pos, found with memchr and kept until passed, so that a
+  // file that uses only one of them is not searched to its end for the other on every line.
+  const auto find = [&](char c, std::size_t from) {
+    const void* hit = std::memchr(p + from, c, n - from);
+    return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+  };
+  std::size_t next_lf = find('\n', pos);
+  std::size_t next_cr = find('\r', pos);
+  while (pos < n) {
+    if (next_lf < pos) next_lf = find('\n', pos);
+    if (next_cr < pos) next_cr = find('\r', pos);
+    const std::size_t at = next_lf < next_cr ? next_lf : next_cr;
+    if (at == n) {
+      pos = n;
+      break;
+    }
+    const std::string_view line(p + line_start, at - line_start);
+    if (p[at] == '\n') {
+      if (Status s = sink(line, LineEnd::lf); !s) return s;
+      pos = at + 1;
+    } else if (at + 1 == n) {
+      pos = at;  // the next chunk's first byte tells whether an LF follows
+      break;
+    } else if (p[at + 1] == '\n') {
+      if (Status s = sink(line, LineEnd::cr_lf); !s) return s;
+      pos = at + 2;
+    } else {
+      if (Status s = sink(line, LineEnd::cr); !s) return s;
+      pos = at + 1;
+    }
+    line_start = pos;
+  }
+  return Status::ok();
+}
+
+Status LineFramer::scan_utf16(const LineSink& sink, std::size_t& line_start, std::size_t& pos) {
+  const char* p = work_.data();
+  const std::size_t n = work_.size();
+  // Byte order: the byte of a unit that is 0x00 for CR and LF comes first in big endian.
+  const std::size_t zero = mode_ == FramingMode::utf16be ? 0 : 1;
+  const std::size_t low = 1 - zero;
+  const auto unit_is = [&](std::size_t at, char c) {
+    return p[at + zero] == 0 && p[at + low] == c;
+  };
+  while (pos + 2 <= n) {
+    const std::string_view line(p + line_start, pos - line_start);
+    if (unit_is(pos, '\n')) {
+      if (Status s = sink(line, LineEnd::lf); !s) return s;
+      pos += 2;
+      line_start = pos;
+    } else if (unit_is(pos, '\r')) {
+      if (pos + 4 > n) break;  // wait for the unit after it
+      const bool crlf = unit_is(pos + 2, '\n');
+      if (Status s = sink(line, crlf ? LineEnd::cr_lf : LineEnd::cr); !s) return s;
+      pos += crlf ? 4 : 2;
+      line_start = pos;
+    } else {
+      pos += 2;
+    }
+  }
+  return Status::ok();
+}
+
+Status LineFramer::finish(const LineSink& sink) {
+  const Status s = sink(work_, LineEnd::end_of_file);
+  work_.clear();
+  scanned_ = 0;
+  return s;
+}
+
+Status read_import_file(const std::string& path, ImportParseState& state) {
+  if (Status made = create_from_template(path); !made) return made;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
+  InputFile file(fd);
+
+  const auto buffer = std::make_unique<char[]>(kImportReadSize);
+  LineFramer framer;
+  const LineFramer::LineSink sink = [&state](std::string_view line, LineEnd end) {
+    return parse_import_line(state, line, end);
+  };
+  bool first = true;
+  for (;;) {
+    std::size_t got = 0;
+    if (Status read = fill(file.get(), buffer.get(), kImportReadSize, got, path); !read) {
+      return read;
+    }
+    if (got == 0) break;
+    const std::string_view chunk(buffer.get(), got);
+    if (first) {
+      first = false;
+      state.primed_decision = decide_encoding(chunk);
+    }
+    if (Status framed = framer.feed(chunk, sink); !framed) return framed;
+  }
+  return framer.finish(sink);
+}
+
+void open_worker(std::string path, std::string table, ConnectionHandle conn, WindowRef window) {
+  Status created = Status::ok();
+  {
+    auto locked = conn->lock();
+    created = create_sheet_table(locked.db(), table);
+  }
+  if (!created) {
+    report_background_error(*window, table, path, created.message());
+    window->emit("emit-open", json_text(table));
+    return;
+  }
+
+  auto channel = std::make_shared<ImportChannel>(kImportChannelCapacity);
+  std::thread inserter;
+  try {
+    inserter = std::thread(insert_worker, channel, table, conn, window);
+  } catch (const std::system_error& e) {
+    fatal(std::string("unable to start the import's inserter thread: ") + e.what());
+  }
+
+  ImportParseState state(table, conn, ImportSender(channel));
+  Status read = read_import_file(path, state);
+  // The rows parsed before a failing line are stored all the same.
+  const Status flushed = flush_import_batch(state);
+  if (read) read = flushed;
+  state.sender.close();
+  inserter.join();
+
+  // The inserter's failure comes first: a parser that could not send failed because of it.
+  std::optional<std::string> failure = channel->failure();
+  if (!failure && !read) failure = read.message();
+  if (failure) report_background_error(*window, table, path, *failure);
+
+  // One hold for every index and the announcement: a command that runs after "emit-open" finds
+  // the sheet complete.
+  auto locked = conn->lock();
+  const Status indexed = create_import_indexes(locked.db(), table, state.columns->width());
+  if (!indexed && !failure) report_background_error(*window, table, path, indexed.message());
+  window->emit("emit-open", json_text(table));
+}
+
+}  // namespace gridlark

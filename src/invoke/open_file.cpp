@@ -1,0 +1,23 @@
+// invoke_open: answers the new sheet's table name at once and imports the file on a worker of
+// its own; the interface learns of the import's progress from its events.
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "invoke/commands.h"
+#include "invoke/import_reader.h"
+#include "invoke/table_name.h"
+#include "invoke/workers.h"
+
+namespace gridlark {
+
+Answer invoke_open(DbManager& db, WindowRef window, const std::string& file) {
+  std::string table = new_table_name();
+  // The worker holds its own copy of the connection handle: it outlives this call.
+  spawn_worker([file, table, conn = db.conn, window = std::move(window)] {
+    open_worker(file, table, conn, window);
+  });
+  return Answer::json(nlohmann::json(table).dump());
+}
+
+}  // namespace gridlark
