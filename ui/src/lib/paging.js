@@ -1,0 +1,60 @@
+// Paging rules of the sheet toolbar. All offsets are 0-based counts of live rows; a page size
+// of 0 means "every row", in which case the offset never leaves 0.
+
+export const DEFAULT_PAGE_SIZE = 1000;
+export const PAGE_SIZES = [100, 500, 1000, 5000, 10000, 50000, 0];
+
+// Counts are shown with the Japanese locale's digit grouping (1234 -> "1,234").
+export function formatCount(n) {
+  return Number(n).toLocaleString('ja-JP');
+}
+
+export function pageSizeLabel(size) {
+  return size === 0 ? '全て' : `${formatCount(size)} 件`;
+}
+
+export function totalText(total) {
+  return `全 ${formatCount(total)} 件`;
+}
+
+export function isPrevDisabled(offset) {
+  return offset <= 0;
+}
+
+export function isNextDisabled(offset, size, total) {
+  return offset >= total - size;
+}
+
+export function prevOffset(offset, size) {
+  return Math.max(0, offset - size);
+}
+
+// The last page is always a full page ending at the last row, so "next" stops at
+// total - size instead of running past the end.
+export function nextOffset(offset, size, total) {
+  if (size === 0) return offset;
+  return Math.max(0, Math.min(offset + size, total - size));
+}
+
+export function lastOffset(offset, size, total) {
+  if (size === 0) return offset;
+  return Math.max(0, total - size);
+}
+
+// rowCount is the grid's current number of rows (an empty page still shows one empty row).
+// With every row shown (size 0) the end is the last shown row, since offset + 0 would read
+// as an end before the start when filters leave fewer rows than the sheet holds.
+export function rangeText(offset, size, total, rowCount) {
+  const start = total >= rowCount ? offset + 1 : rowCount;
+  let end;
+  if (total > rowCount) end = size === 0 ? offset + rowCount : offset + size;
+  else end = rowCount;
+  return `${formatCount(start)}-${formatCount(end)}件`;
+}
+
+// Row header label: the row's position among the live rows, or "[new]" for a row that exists
+// only in the view (its entry is missing, 0, not a number or negative).
+export function rowHeaderLabel(ordinal) {
+  if (typeof ordinal !== 'number' || !(ordinal > 0)) return '[new]';
+  return formatCount(ordinal);
+}

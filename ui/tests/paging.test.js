@@ -1,0 +1,76 @@
+import { describe, expect, it } from 'vitest';
+import {
+  isNextDisabled,
+  isPrevDisabled,
+  lastOffset,
+  nextOffset,
+  pageSizeLabel,
+  prevOffset,
+  rangeText,
+  rowHeaderLabel,
+  totalText,
+} from '../src/lib/paging.js';
+
+describe('paging a sheet of 2,500 rows in pages of 1,000', () => {
+  it('walks 1-1,000, 1,001-2,000, 1,501-2,500 and back', () => {
+    const total = 2500;
+    const size = 1000;
+    let offset = 0;
+    const seen = [];
+    const rowsShown = () => Math.min(size, total - offset);
+    seen.push([rangeText(offset, size, total, rowsShown()), isPrevDisabled(offset), isNextDisabled(offset, size, total)]);
+    offset = nextOffset(offset, size, total);
+    seen.push([rangeText(offset, size, total, rowsShown()), isPrevDisabled(offset), isNextDisabled(offset, size, total)]);
+    offset = nextOffset(offset, size, total);
+    seen.push([rangeText(offset, size, total, rowsShown()), isPrevDisabled(offset), isNextDisabled(offset, size, total)]);
+    expect(seen).toEqual([
+      ['1-1,000件', true, false],
+      ['1,001-2,000件', false, false],
+      ['1,501-2,500件', false, true],
+    ]);
+    expect(nextOffset(offset, size, total)).toBe(1500);
+    expect(prevOffset(offset, size)).toBe(500);
+    expect(prevOffset(500, size)).toBe(0);
+    expect(lastOffset(0, size, total)).toBe(1500);
+  });
+
+  it('shows a small sheet on one page with both steps disabled', () => {
+    expect(rangeText(0, 1000, 50, 50)).toBe('1-50件');
+    expect(totalText(50)).toBe('全 50 件');
+    expect(isPrevDisabled(0)).toBe(true);
+    expect(isNextDisabled(0, 1000, 50)).toBe(true);
+    expect(lastOffset(0, 1000, 50)).toBe(0);
+    expect(nextOffset(0, 1000, 50)).toBe(0);
+  });
+
+  it('reads 1-1件 for an empty sheet showing its one empty row', () => {
+    expect(rangeText(0, 1000, 0, 1)).toBe('1-1件');
+    expect(totalText(0)).toBe('全 0 件');
+  });
+
+  it('never moves the offset while every row is shown', () => {
+    expect(nextOffset(0, 0, 2500)).toBe(0);
+    expect(lastOffset(0, 0, 2500)).toBe(0);
+    expect(rangeText(0, 0, 2500, 2500)).toBe('1-2,500件');
+    // Filters leave fewer rows than the sheet holds: the end is the last row shown.
+    expect(rangeText(0, 0, 2500, 10)).toBe('1-10件');
+  });
+
+  it('groups digits in the page-size and total texts', () => {
+    expect([100, 1000, 50000, 0].map(pageSizeLabel)).toEqual(['100 件', '1,000 件', '50,000 件', '全て']);
+    expect(totalText(1234567)).toBe('全 1,234,567 件');
+  });
+});
+
+describe('rowHeaderLabel', () => {
+  it.each([
+    [1, '1'],
+    [1234, '1,234'],
+    [-100.25, '[new]'],
+    [0, '[new]'],
+    [undefined, '[new]'],
+    [Number.NaN, '[new]'],
+  ])('%s reads %s', (ordinal, label) => {
+    expect(rowHeaderLabel(ordinal)).toBe(label);
+  });
+});
