@@ -144,6 +144,19 @@ class RowReader {
 
 void clear(TablePage& page) { page = TablePage{}; }
 
+// The build accepts double-quoted strings as literals, which would turn a requested column
+// that the table lacks into a constant text equal to its name (and a sort or filter on it into
+// a no-op). The page statements name columns only, so they are compiled with that leniency
+// off and a missing column fails with SQLite's own message.
+Status compile_page(sqlite3* db, const std::string& sql, StatementHandle& stmt) {
+  int was = 0;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, -1, &was);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  Status compiled = compile_one(db, sql, stmt, Parameters::allowed);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, was, nullptr);
+  return compiled;
+}
+
 Status bind_values(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int rc = sqlite3_bind_text64(stmt, static_cast<int>(i + 1), values[i].data(),
@@ -156,7 +169,7 @@ Status bind_values(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::strin
 Status read_page(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
                  TablePage& page) {
   StatementHandle stmt;
-  if (Status compiled = compile_one(db, page_sql(args), stmt, Parameters::allowed); !compiled) {
+  if (Status compiled = compile_page(db, page_sql(args), stmt); !compiled) {
     return compiled;
   }
   if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
@@ -183,9 +196,7 @@ Status read_kept_page(sqlite3* db, const SelectArgs& args, const SheetPositions&
   const std::uint64_t first = args.limit > 0 ? std::min(args.offset, live) : 0;
   const std::uint64_t last = args.limit > 0 ? first + std::min(args.limit, live - first) : live;
   StatementHandle stmt;
-  if (Status compiled =
-          compile_one(db, from_clause(args) + " WHERE id = ?1", stmt, Parameters::allowed);
-      !compiled) {
+  if (Status compiled = compile_page(db, from_clause(args) + " WHERE id = ?1", stmt); !compiled) {
     return compiled;
   }
   RowReader reader(args, page);
