@@ -1,4 +1,292 @@
-// Placeholder for the active sheet's pane until the grid view is built.
-export default function SheetView({ table }) {
-  return <div className="p-3">{table}</div>;
+// One sheet as a paged grid under its toolbar. Loading and paging, the grid, editing and
+// search live in their own hooks; this component wires them to the toolbar, the dialogs, the
+// export and the window.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { documentDir, invoke, listen, saveDialog } from '../client/index.js';
+import {
+  applySortFilter,
+  columnSettingsCache,
+  moveColumns,
+  setColumnWidth,
+  shownColumns,
+  toggleHeaderSort,
+} from '../lib/columnSettings.js';
+import { openSqlConsole } from '../lib/consoleWindow.js';
+import { lastOffset, nextOffset, prevOffset } from '../lib/paging.js';
+import { selectionValues } from '../lib/selectionValues.js';
+import AdvancedSettingsDialog from './AdvancedSettingsDialog.jsx';
+import ExportDialog from './ExportDialog.jsx';
+import ExportToast from './ExportToast.jsx';
+import LoadingOverlay from './LoadingOverlay.jsx';
+import SearchBar from './SearchBar.jsx';
+import SheetToolbar from './SheetToolbar.jsx';
+import SortFilterDialog from './SortFilterDialog.jsx';
+import { useColumnSettings } from './useColumnSettings.js';
+import { useGridEditing } from './useGridEditing.js';
+import { useSearch } from './useSearch.js';
+import { useSheetGrid } from './useSheetGrid.js';
+import { useSheetLoader } from './useSheetLoader.js';
+
+const GRID_AREA = { width: '100vw', height: 'calc(100vh - (32px + 20px + 48px))', overflow: 'hidden' };
+
+// Events are listened to for as long as the view is mounted; a listener that resolves after
+// the view is gone is stopped at once.
+function useEvent(name, handler) {
+  const handlerRef = useRef(handler);
+  handlerRef.current = handler;
+  useEffect(() => {
+    let stop = null;
+    let gone = false;
+    listen(name, (event) => handlerRef.current(event)).then(
+      (unlisten) => {
+        if (gone) unlisten();
+        else stop = unlisten;
+      },
+      (error) => console.error(`${name} 受信登録エラー:`, error),
+    );
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  }, [name]);
+}
+
+// `status` is the tabs view's record; the view only replaces its `selected` field.
+export default function SheetView({ file, setFiles, setStatus }) {
+  const { columns, columnsRef, setColumns } = useColumnSettings(file.table);
+  const gridAreaRef = useRef(null);
+  const hotRef = useRef(null);
+  const selectionRef = useRef([]);
+  const [pendingCount, setPendingCount] = useState(0);
+  const [rowCount, setRowCount] = useState(0);
+  const [overlayCount, setOverlayCount] = useState(0);
+  const [filterColumn, setFilterColumn] = useState(null);
+  const [showFilter, setShowFilter] = useState(false);
+  const [showSettings, setShowSettings] = useState(false);
+  const [showExport, setShowExport] = useState(false);
+  const [showToast, setShowToast] = useState(false);
+  const [showSearch, setShowSearch] = useState(false);
+
+  const overlay = useMemo(
+    () => ({ show: () => setOverlayCount((n) => n + 1), hide: () => setOverlayCount((n) => Math.max(0, n - 1)) }),
+    [],
+  );
+
+  const onPendingChange = useCallback((count) => {
+    setPendingCount(count);
+    setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
+  }, []);
+  const editing = useGridEditing({ hotRef, onPendingChange });
+  const search = useSearch(hotRef);
+  const loaderRef = useRef(null);
+
+  const reloadNextFrame = useCallback(() => {
+    requestAnimationFrame(() => loaderRef.current?.loadPage());
+  }, []);
+
+  const handlers = {
+    onSort: (col, order) => {
+      setColumns((prev) => toggleHeaderSort(prev, col, order));
+      reloadNextFrame();
+    },
+    onFilter: (col) => {
+      const entry = shownColumns(columnsRef.current)[col];
+      if (!entry) return;
+      setFilterColumn(entry);
+      setShowFilter(true);
+    },
+    onColumnMove: (moved, target) => {
+      setColumns((prev) => moveColumns(prev, moved, target));
+      requestAnimationFrame(() => hotRef.current?.render());
+    },
+    onColumnResize: (col, width) => setColumns((prev) => setColumnWidth(prev, col, width)),
+    onSelectionEnd: (hot) => {
+      if (!hot) return;
+      const ranges = hot.getSelected() ?? [];
+      selectionRef.current = ranges;
+      const values = selectionValues(ranges, (r, c) => hot.getDataAtCell(r, c));
+      setStatus((prev) => ({ ...prev, selected: values }));
+    },
+  };
+
+  const grid = useSheetGrid({
+    containerRef: gridAreaRef,
+    hotRef,
+    columnsRef,
+    editing,
+    isHighlighted: search.isHighlighted,
+    handlers,
+  });
+  const gridApi = useMemo(
+    () => ({
+      build: (page, options) => {
+        const hot = grid.build(page, options);
+        setRowCount(hot.countRows());
+        return hot;
+      },
+      scrollOffsets: grid.scrollOffsets,
+    }),
+    [grid],
+  );
+  const loader = useSheetLoader({ file, columnsRef, setColumns, grid: gridApi, overlay, selectionRef });
+  loaderRef.current = loader;
+  const { offset, pageSize, total, goTo } = loader;
+
+  useEffect(() => {
+    grid.buildEmpty();
+    setRowCount(hotRef.current?.countRows() ?? 0);
+  }, [grid]);
+
+  useEffect(() => {
+    grid.refreshColumns();
+  }, [columns, grid]);
+
+  useEvent('emit-first', () => loaderRef.current?.loadPage());
+  useEvent('emit-finish', () => setShowToast(false));
+
+  useEffect(() => {
+    const onResize = () => hotRef.current?.render();
+    const onKey = (event) => {
+      if (event.ctrlKey && event.code === 'KeyF') {
+        event.preventDefault();
+        setShowSearch((shown) => !shown);
+      }
+    };
+    window.addEventListener('resize', onResize);
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('resize', onResize);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, []);
+
+  const apply = useCallback(async () => {
+    const session = editing.sessionRef.current;
+    if (!session || !session.hasPending()) return;
+    overlay.show();
+    try {
+      await invoke('invoke_update', { table: file.table, list: session.statements() });
+      // The page load starts a new session: the lists are emptied and the undo history with it.
+      await loaderRef.current?.loadPage();
+    } catch (error) {
+      console.error('データ更新エラー:', error);
+    } finally {
+      overlay.hide();
+    }
+  }, [editing.sessionRef, file.table, overlay]);
+
+  const exportSheet = useCallback(
+    async (options) => {
+      let path;
+      try {
+        const folder = await documentDir();
+        path = await saveDialog({ defaultPath: folder, filters: [{ name: 'CSVファイル', extensions: ['csv'] }] });
+      } catch (error) {
+        console.error('保存先選択エラー:', error);
+        return;
+      }
+      if (!path) return;
+      setShowToast(true);
+      try {
+        await invoke('invoke_export', {
+          filename: path,
+          table: file.table,
+          columns: shownColumns(columnsRef.current).map((e) => e.origin),
+          limit: pageSize,
+          offset,
+          encoding: options.encoding,
+          lineEnding: options.lineEnding,
+          quoteAll: options.quoteAll,
+          bom: options.bom,
+          all: options.all,
+        });
+      } catch (error) {
+        console.error('エクスポートエラー:', error);
+        setShowToast(false);
+      }
+    },
+    [file.table, columnsRef, pageSize, offset],
+  );
+
+  const applyFilter = useCallback(
+    (order, sortType, conditions) => {
+      if (!filterColumn) return;
+      setColumns((prev) => applySortFilter(prev, filterColumn.origin, order, sortType, conditions));
+      reloadNextFrame();
+    },
+    [filterColumn, setColumns, reloadNextFrame],
+  );
+
+  const applySettings = useCallback(
+    ({ table, columns: list }) => {
+      const old = file.table;
+      setColumns(list);
+      if (table === old) {
+        reloadNextFrame();
+        return;
+      }
+      invoke('invoke_table_name_change', { old, new: table }).then(
+        () => {
+          columnSettingsCache.rename(old, table);
+          setFiles((prev) => prev.map((f) => (f.table === old ? { ...f, table } : f)));
+        },
+        (error) => console.error('テーブル名変更エラー:', error),
+      );
+    },
+    [file.table, setColumns, setFiles, reloadNextFrame],
+  );
+
+  const closeSearch = useCallback(() => {
+    setShowSearch(false);
+    search.clear();
+  }, [search]);
+
+  return (
+    <div className="sheet-view">
+      <SheetToolbar
+        offset={offset}
+        pageSize={pageSize}
+        total={total}
+        rowCount={rowCount}
+        hasPending={pendingCount > 0}
+        onFirst={() => goTo(0)}
+        onPrev={() => goTo(prevOffset(offset, pageSize))}
+        onNext={() => goTo(nextOffset(offset, pageSize, total))}
+        onLast={() => goTo(lastOffset(offset, pageSize, total))}
+        onPageSize={(size) => goTo(0, size)}
+        onReload={() => loader.loadPage()}
+        onApply={apply}
+        onAdvanced={() => setShowSettings(true)}
+        onConsole={() => openSqlConsole()}
+        onExport={() => setShowExport(true)}
+      />
+      <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
+      <SortFilterDialog
+        isShow={showFilter}
+        column={filterColumn}
+        onApply={applyFilter}
+        onClose={() => setShowFilter(false)}
+      />
+      <AdvancedSettingsDialog
+        handsontable={hotRef.current}
+        isShow={showSettings}
+        file={file}
+        columns={columns}
+        onClose={() => setShowSettings(false)}
+        onApply={applySettings}
+      />
+      <ExportDialog isShow={showExport} onClose={() => setShowExport(false)} onExport={exportSheet} />
+      <SearchBar
+        isShow={showSearch}
+        onClose={closeSearch}
+        onSearch={search.search}
+        onNext={search.next}
+        onPrev={search.prev}
+        matchCount={search.matchCount}
+        currentMatch={search.currentMatch}
+      />
+      <ExportToast show={showToast} onClose={() => setShowToast(false)} />
+      {overlayCount > 0 && <LoadingOverlay />}
+    </div>
+  );
 }

@@ -1,0 +1,20 @@
+// Shown while an export of the sheet is being written; the view hides it on "emit-finish".
+import { Toast, ToastContainer } from 'react-bootstrap';
+
+export default function ExportToast({ show, onClose }) {
+  return (
+    <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
+      <Toast className="mb-2" show={show} onClose={onClose}>
+        <Toast.Header>
+          <small className="me-auto">処理中...</small>
+        </Toast.Header>
+        <Toast.Body>
+          <div className="d-flex align-items-center">
+            <div className="spinner me-2" />
+            <span className="me-auto">エクスポート中です...</span>
+          </div>
+        </Toast.Body>
+      </Toast>
+    </ToastContainer>
+  );
+}

@@ -1,0 +1,120 @@
+// Editing of the sheet grid: the grid hooks that turn edits, insertions and removals into
+// pending batches, the context menu's own items, and the bookkeeping that keeps the pending
+// and redo lists in step with the grid's undo history.
+import { useCallback, useMemo, useRef } from 'react';
+import { readClipboardText } from '../client/index.js';
+import { EDIT_SOURCES, EditSession, INSERT_SOURCE } from '../lib/editSession.js';
+import { pasteWrites, splitClipboard } from '../lib/pasteText.js';
+import { trackUndoSteps } from '../lib/undoSteps.js';
+
+export function useGridEditing({ hotRef, onPendingChange }) {
+  const sessionRef = useRef(null);
+  const trackerRef = useRef(null);
+  // Temporary ids stay unique for as long as the view is mounted, across page loads.
+  const nextTempIdRef = useRef(-1);
+
+  const takeTempIds = useCallback((n) => {
+    const first = nextTempIdRef.current;
+    nextTempIdRef.current -= n;
+    return Array.from({ length: n }, (_, k) => first - k);
+  }, []);
+
+  const notify = useCallback(() => {
+    onPendingChange(sessionRef.current ? sessionRef.current.pending.length : 0);
+  }, [onPendingChange]);
+
+  // A new session for a page about to be shown; the grid is built right after.
+  const startSession = useCallback(
+    ({ table, origins, page, tail }) => {
+      sessionRef.current = new EditSession({ table, origins, page, tail, takeTempIds });
+      trackerRef.current = null;
+      notify();
+      return sessionRef.current;
+    },
+    [takeTempIds, notify],
+  );
+
+  // Once the grid exists: it may have added its one empty row while loading.
+  const attachGrid = useCallback(
+    (hot) => {
+      const session = sessionRef.current;
+      session.reconcile(hot.countRows());
+      trackerRef.current = trackUndoSteps(hot.undoRedo, session, {
+        rowCount: () => hot.countRows(),
+        onChange: (restored) => {
+          if (restored) hot.render();
+          notify();
+        },
+      });
+      notify();
+    },
+    [notify],
+  );
+
+  const edit = useMemo(
+    () => ({
+      afterChange(changes, source) {
+        const session = sessionRef.current;
+        const hot = hotRef.current;
+        if (!session || !hot || !changes || !EDIT_SOURCES.has(source)) return;
+        // The source row keeps the column order the page was requested in, which is the order
+        // of the session's columns even after the user dragged columns around.
+        session.edit(changes, (row) => hot.getSourceDataAtRow(row));
+        notify();
+      },
+      afterCreateRow(index, amount, source) {
+        sessionRef.current?.rowsCreated(index, amount, source);
+      },
+      beforeRemoveRow(index, amount, source) {
+        sessionRef.current?.rowsRemoving(index, amount, source);
+      },
+    }),
+    [hotRef, notify],
+  );
+
+  const insertRows = useCallback(
+    (selection, below) => {
+      const hot = hotRef.current;
+      const session = sessionRef.current;
+      const range = selection?.[0];
+      if (!hot || !session || !range) return;
+      const a = Math.max(0, Math.min(range.start.row, range.end.row));
+      const b = Math.max(a, Math.max(range.start.row, range.end.row));
+      const { index, amount } = session.prepareInsert(a, b, below);
+      hot.alter('insert_row', index, amount, INSERT_SOURCE);
+      notify();
+    },
+    [hotRef, notify],
+  );
+
+  // Each written cell is an ordinary edit with its own batch and undo step.
+  const pasteFromMenu = useCallback(
+    async (selection) => {
+      let text;
+      try {
+        text = await readClipboardText();
+      } catch (error) {
+        console.error('クリップボード読み込みエラー:', error);
+        return;
+      }
+      const hot = hotRef.current;
+      if (!hot) return;
+      const started = hot.getSelectedRangeLast()?.from ?? selection?.[selection.length - 1]?.start;
+      if (!started) return;
+      const writes = pasteWrites(splitClipboard(text), Math.max(0, started.row), Math.max(0, started.col), hot.countCols());
+      for (const [row, col, value] of writes) hot.setDataAtCell(row, col, value, 'edit');
+    },
+    [hotRef],
+  );
+
+  const onMenu = useCallback(
+    (key, selection) => {
+      if (key === 'insert_row_above') insertRows(selection, false);
+      else if (key === 'insert_row_below') insertRows(selection, true);
+      else if (key === 'paste') pasteFromMenu(selection);
+    },
+    [insertRows, pasteFromMenu],
+  );
+
+  return { sessionRef, startSession, attachGrid, edit, onMenu };
+}

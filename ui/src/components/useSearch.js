@@ -1,0 +1,62 @@
+// The search state of the sheet view: the matches of the last search in the shown page and
+// the current one. The grid's cell hook asks isHighlighted for every cell it draws.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { findMatches, matchKeys, stepMatch } from '../lib/search.js';
+
+export function useSearch(hotRef) {
+  const [matches, setMatches] = useState([]);
+  const [current, setCurrent] = useState(0);
+  const keysRef = useRef(new Set());
+  const stateRef = useRef({ matches, current });
+  stateRef.current = { matches, current };
+
+  const isHighlighted = useCallback((row, col) => keysRef.current.has(`${row}:${col}`), []);
+
+  const show = useCallback(
+    (found, index) => {
+      keysRef.current = matchKeys(found);
+      setMatches(found);
+      setCurrent(index);
+      const hot = hotRef.current;
+      if (!hot) return;
+      if (found.length > 0) hot.selectCell(found[index].row, found[index].col);
+      hot.render();
+    },
+    [hotRef],
+  );
+
+  const search = useCallback(
+    (text) => {
+      const hot = hotRef.current;
+      show(hot ? findMatches(hot.getData(), text) : [], 0);
+    },
+    [hotRef, show],
+  );
+
+  const step = useCallback(
+    (direction) => {
+      const { matches: found, current: at } = stateRef.current;
+      if (found.length === 0) return;
+      const next = stepMatch(at, found.length, direction);
+      setCurrent(next);
+      hotRef.current?.selectCell(found[next].row, found[next].col);
+    },
+    [hotRef],
+  );
+
+  const clear = useCallback(() => show([], 0), [show]);
+
+  return useMemo(
+    () => ({
+      matches,
+      matchCount: matches.length,
+      currentMatch: matches.length > 0 ? current + 1 : 0,
+      isHighlighted,
+      search,
+      next: () => step(1),
+      prev: () => step(-1),
+      clear,
+    }),
+    [matches, current, isHighlighted, search, step, clear],
+  );
+}

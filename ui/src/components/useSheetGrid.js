@@ -1,0 +1,115 @@
+// The one grid instance of the sheet view: built afresh for every page, destroyed on unmount.
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import Handsontable from './handsontable.js';
+import { shownColumns } from '../lib/columnSettings.js';
+import { rangesFit } from '../lib/selectionValues.js';
+import { gridSettings } from './gridSettings.js';
+
+function applyWidths(hot, shown) {
+  const resize = hot.getPlugin('manualColumnResize');
+  shown.forEach((entry, col) => resize.setManualSize(col, entry.width));
+}
+
+function holderOf(container) {
+  return container?.querySelector('.ht_master .wtHolder') ?? null;
+}
+
+// handlers: { onSort(col, order), onFilter(col), onColumnMove(moved, target),
+// onColumnResize(col, width), onSelectionEnd(hot) }; isHighlighted(row, col).
+export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHighlighted, handlers }) {
+  const handlersRef = useRef(handlers);
+  handlersRef.current = handlers;
+  const highlightRef = useRef(isHighlighted);
+  highlightRef.current = isHighlighted;
+  const { sessionRef, edit, onMenu, startSession, attachGrid } = editing;
+
+  const view = useMemo(
+    () => ({
+      shown: () => shownColumns(columnsRef.current),
+      ordinalAt: (row) => sessionRef.current?.ordinalAt(row),
+      isHighlighted: (row, col) => highlightRef.current(row, col),
+      onSort: (col, order) => handlersRef.current.onSort(col, order),
+      onFilter: (col) => handlersRef.current.onFilter(col),
+      onColumnMove: (moved, target) => handlersRef.current.onColumnMove(moved, target),
+      onColumnResize: (col, width) => handlersRef.current.onColumnResize(col, width),
+      onSelectionEnd: () => handlersRef.current.onSelectionEnd(hotRef.current),
+      onMenu: (key, selection) => onMenu(key, selection),
+      edit,
+    }),
+    [columnsRef, sessionRef, hotRef, edit, onMenu],
+  );
+
+  const destroy = useCallback(() => {
+    if (hotRef.current) {
+      hotRef.current.destroy();
+      hotRef.current = null;
+    }
+  }, [hotRef]);
+
+  // The empty grid shown before the first page arrives; it takes no edits, since there is no
+  // column a statement could write yet.
+  const buildEmpty = useCallback(() => {
+    destroy();
+    sessionRef.current = null;
+    hotRef.current = new Handsontable(containerRef.current, {
+      ...gridSettings([[null]], [], view),
+      readOnly: true,
+      contextMenu: false,
+    });
+  }, [containerRef, hotRef, sessionRef, view, destroy]);
+
+  const scrollOffsets = useCallback(() => {
+    const holder = holderOf(containerRef.current);
+    return holder ? { top: holder.scrollTop, left: holder.scrollLeft } : { top: 0, left: 0 };
+  }, [containerRef]);
+
+  // page: the TablePage answer; shown: the entries requested, in the order of `data`.
+  const build = useCallback(
+    (page, { table, shown, tail, scroll, selection }) => {
+      destroy();
+      startSession({ table, origins: shown.map((e) => e.origin), page, tail });
+      // An empty page shows its one empty row with every shown column (the grid counts its
+      // columns from the first row).
+      const data = page.data.length > 0 ? page.data : [shown.map(() => null)];
+      const hot = new Handsontable(
+        containerRef.current,
+        gridSettings(
+          data,
+          shown.map((e) => e.name),
+          view,
+        ),
+      );
+      hotRef.current = hot;
+      attachGrid(hot);
+      if (selection && rangesFit(selection, hot.countRows(), hot.countCols())) hot.selectCells(selection, false);
+      const current = new Map(columnsRef.current.map((e) => [e.origin, e]));
+      applyWidths(
+        hot,
+        shown.map((e) => current.get(e.origin) ?? e),
+      );
+      hot.render();
+      const holder = holderOf(containerRef.current);
+      if (holder && scroll) {
+        holder.scrollTop = scroll.top;
+        holder.scrollLeft = scroll.left;
+      }
+      return hot;
+    },
+    [containerRef, hotRef, columnsRef, view, destroy, startSession, attachGrid],
+  );
+
+  // Widths follow the list whenever it changes.
+  const refreshColumns = useCallback(() => {
+    const hot = hotRef.current;
+    if (!hot) return;
+    applyWidths(hot, shownColumns(columnsRef.current).slice(0, hot.countCols()));
+    hot.render();
+  }, [hotRef, columnsRef]);
+
+  useEffect(() => destroy, [destroy]);
+
+  return useMemo(
+    () => ({ build, buildEmpty, scrollOffsets, refreshColumns, destroy }),
+    [build, buildEmpty, scrollOffsets, refreshColumns, destroy],
+  );
+}

@@ -1,0 +1,140 @@
+// Description loads (with their polling while the sheet is still being imported) and page
+// loads of the sheet view. Answers that arrive after the view is gone are dropped, and of two
+// page loads in flight only the later one is shown.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { invoke } from '../client/index.js';
+import { mergeDescription, shownColumns } from '../lib/columnSettings.js';
+import { DEFAULT_PAGE_SIZE } from '../lib/paging.js';
+import { buildFilters, buildOrder } from '../lib/queryArgs.js';
+
+const POLL_MS = 1000; // while an import runs, the description follows its growth
+const FIRST_PAGE_DELAY_MS = 100;
+
+export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, selectionRef }) {
+  const [offset, setOffset] = useState(0);
+  const [pageSize, setPageSize] = useState(DEFAULT_PAGE_SIZE);
+  const [total, setTotal] = useState(0);
+  const pagingRef = useRef({ offset: 0, pageSize: DEFAULT_PAGE_SIZE });
+  const fileRef = useRef(file);
+  fileRef.current = file;
+  const mountedRef = useRef(true);
+  const pollRef = useRef(null);
+  const timersRef = useRef(new Set());
+  const requestRef = useRef(0);
+
+  const later = useCallback((fn, ms) => {
+    const id = setTimeout(() => {
+      timersRef.current.delete(id);
+      fn();
+    }, ms);
+    timersRef.current.add(id);
+    return id;
+  }, []);
+
+  // An empty page of a sheet that has rows (filters): rows the grid adds there are stored
+  // after the sheet's last live row, so its stored ordinal is asked for.
+  const lastStoredOrdinal = useCallback(async (table, list, rows) => {
+    try {
+      const last = await invoke('invoke_select', {
+        table,
+        columns: [list[0].origin],
+        offset: rows - 1,
+        limit: 1,
+        order: {},
+        filters: [],
+      });
+      return last?.storedOrdinals?.[0] ?? last?.ordinals?.[0] ?? rows;
+    } catch {
+      return rows;
+    }
+  }, []);
+
+  const loadPage = useCallback(
+    async (at = pagingRef.current) => {
+      const list = columnsRef.current;
+      if (list.length === 0) return;
+      const request = ++requestRef.current;
+      const table = fileRef.current.table;
+      const shown = shownColumns(list);
+      overlay.show();
+      const scroll = grid.scrollOffsets();
+      try {
+        const page = await invoke('invoke_select', {
+          table,
+          columns: shown.map((e) => e.origin),
+          offset: at.offset,
+          limit: at.pageSize,
+          order: buildOrder(list),
+          filters: buildFilters(list),
+        });
+        if (!mountedRef.current || request !== requestRef.current) return;
+        const tail = page.ids.length === 0 && page.total > 0 ? await lastStoredOrdinal(table, list, page.total) : 0;
+        if (!mountedRef.current || request !== requestRef.current) return;
+        grid.build(page, { table, shown, tail, scroll, selection: selectionRef.current });
+        setTotal(page.total);
+      } catch (error) {
+        console.error('データ取得エラー:', error);
+      } finally {
+        if (mountedRef.current) overlay.hide();
+      }
+    },
+    [columnsRef, grid, overlay, selectionRef, lastStoredOrdinal],
+  );
+
+  const describe = useCallback(
+    async (followUp) => {
+      let info;
+      try {
+        info = await invoke('invoke_info', { table: fileRef.current.table });
+      } catch (error) {
+        console.error('テーブル情報取得エラー:', error);
+        return;
+      }
+      if (!mountedRef.current) return;
+      setColumns((prev) => mergeDescription(prev, info.columns ?? []));
+      setTotal(info.total);
+      if (fileRef.current.status === 'loading') {
+        if (pollRef.current !== null) clearTimeout(pollRef.current);
+        pollRef.current = later(() => {
+          pollRef.current = null;
+          describe(null);
+        }, POLL_MS);
+      }
+      followUp?.();
+    },
+    [setColumns, later],
+  );
+
+  // Every change of offset or page size reloads; leaving both as they are does nothing.
+  const goTo = useCallback(
+    (nextOffset, nextSize = pagingRef.current.pageSize) => {
+      const { offset: o, pageSize: s } = pagingRef.current;
+      if (nextOffset === o && nextSize === s) return;
+      pagingRef.current = { offset: nextOffset, pageSize: nextSize };
+      setOffset(nextOffset);
+      setPageSize(nextSize);
+      loadPage(pagingRef.current);
+    },
+    [loadPage],
+  );
+
+  const loadPageRef = useRef(loadPage);
+  loadPageRef.current = loadPage;
+
+  // On mount and whenever the sheet's entry is replaced (the import finished, for instance).
+  useEffect(() => {
+    describe(() => later(() => loadPageRef.current(), FIRST_PAGE_DELAY_MS));
+  }, [file, describe, later]);
+
+  useEffect(() => {
+    mountedRef.current = true;
+    const timers = timersRef.current;
+    return () => {
+      mountedRef.current = false;
+      for (const id of timers) clearTimeout(id);
+      timers.clear();
+    };
+  }, []);
+
+  return { offset, pageSize, total, loadPage, loadPageRef, goTo };
+}
