@@ -171,8 +171,11 @@ ExportJob resolve_export(const ExportArgs& args) {
 }
 
 std::string export_select_sql(const ExportJob& job) {
+  // "+deleted_at" keeps the planner off the deleted_at index: with it, nearly every row
+  // matches and the whole sheet would go through a temporary sort, whose memory grows with the
+  // row count; the ordinal index (with the rowid id) gives the sheet order directly.
   std::string sql = "SELECT * FROM " + quote_identifier(job.table) +
-                    " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
+                    " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
   // A limit of 0 means every row, as the page query treats it.
   if (!job.all && job.limit != 0) {
     sql += " LIMIT " + std::to_string(clamp_to_int64(job.limit)) + " OFFSET " +
