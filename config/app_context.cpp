@@ -1,0 +1,66 @@
+#include "config/app_context.h"
+
+#include <string>
+
+#include "webview/core/fatal.h"
+
+// Generated at build time from dist/ and config/icons/ (webview_embed_assets).
+webview::AssetTable embedded_assets();
+webview::AssetTable embedded_icons();
+
+namespace gridlark {
+
+namespace {
+
+// The window icon, decompressed once; the context refers to these bytes for the life of the
+// process.
+std::span<const unsigned char> window_icon() {
+  static const std::string png = [] {
+    const webview::AssetTable icons = embedded_icons();
+    std::string bytes;
+    const webview::AssetEntry* entry = webview::find_asset(icons, "/icon.png");
+    if (entry == nullptr || !webview::decompress_asset(icons, *entry, bytes)) {
+      webview::fatal("the window icon is missing from the program");
+    }
+    return bytes;
+  }();
+  return {reinterpret_cast<const unsigned char*>(png.data()), png.size()};
+}
+
+}  // namespace
+
+webview::AppContext build_app_context() {
+  webview::AppContext context;
+  context.identity = {"Gridlark", "0.7.0", "org.gridlark.desktop"};
+
+  webview::WindowConfig main;
+  main.label = kMainWindowLabel;
+  main.url = "index.html";
+  main.title = "Gridlark";
+  main.width = 800;
+  main.height = 600;
+  main.min_width = 800;
+  main.min_height = 480;
+  main.resizable = true;
+  main.file_drop = true;
+  context.windows.push_back(main);
+
+  // The framework's commands that the main window may call; the program's own commands are
+  // callable from every window and need no entry here. Writing to the clipboard and the
+  // message, ask and confirm boxes are deliberately absent.
+  context.capabilities.push_back({
+      "main-capability",
+      {kMainWindowLabel},
+      {"core:app:default", "core:event:default", "core:image:default", "core:menu:default",
+       "core:path:default", "core:resources:default", "core:tray:default", "core:webview:default",
+       "core:window:default", "plugin:window|set_title", "plugin:window|set_focus",
+       "plugin:webview|create_webview_window", "plugin:clipboard-manager|read_text",
+       "plugin:dialog|open", "plugin:dialog|save"},
+  });
+
+  context.assets = embedded_assets();
+  context.icon_png = window_icon();
+  return context;
+}
+
+}  // namespace gridlark

@@ -1,0 +1,154 @@
+// The application: built once by Builder from a context, a backend and the program's pieces
+// (plug-ins, the one invoke handler, managed state, the setup hook), then run on the main
+// thread until its last window closes.
+//
+// Routing of a page's call: a "plugin:..." name is one of the layer's commands, admitted by
+// the capabilities for the calling window (the automation commands exist only under
+// automation and need none); any other name goes to the invoke handler, which reports
+// whether it handled it. Nothing handled: "Command <name> not found".
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "webview/core/backend.h"
+#include "webview/core/capability.h"
+#include "webview/core/context.h"
+#include "webview/core/fatal.h"
+#include "webview/core/plugin.h"
+#include "webview/core/reply.h"
+#include "webview/core/scripted_answers.h"
+
+namespace webview {
+
+struct InvokeCall {
+  App& app;
+  const std::string& window;
+  std::string_view command;
+  const nlohmann::json& args;
+};
+
+// nullopt: not handled (not one of the program's commands).
+using InvokeHandler = std::function<std::optional<Reply>(const InvokeCall&)>;
+using SetupHook = std::function<Status(App&)>;
+
+struct WindowInfo {
+  std::string label;
+  std::string title;
+};
+
+// The layer's own event for files dropped on a window, payload {"paths": [...]}.
+inline constexpr std::string_view kFileDropEvent = "webview://file-drop";
+
+class App final : private BackendHost {
+ public:
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the event loop on the calling thread; answers its exit code.
+  int run();
+
+  // Sends an event to every window that listens to it. Callable from any thread; delivery
+  // happens on the event-loop thread in the order of the calls.
+  void emit(std::string event, std::string payload_json);
+  void emit_to(std::string window, std::string event, std::string payload_json);
+
+  // Event-loop thread only from here on.
+  const AppContext& context() const { return context_; }
+  Backend& backend() { return *backend_; }
+  bool automation() const { return automation_; }
+  ScriptedAnswers& scripted() { return scripted_; }
+
+  bool has_window(std::string_view label) const;
+  std::vector<WindowInfo> windows() const;
+  // Opens a window on `url` (a path of the application's scheme); a label already in use is
+  // an error.
+  Status create_window(const WindowConfig& config);
+  void set_window_title(const std::string& label, const std::string& title);
+
+  // Event listeners of a window's page.
+  void add_listener(const std::string& window, std::uint64_t handler, std::string event);
+  void remove_listener(const std::string& window, std::uint64_t handler);
+
+  // The managed value of type T; fatal when none was registered.
+  template <class T>
+  T& state() {
+    auto it = state_.find(std::type_index(typeid(T)));
+    if (it == state_.end()) fatal("no managed state of the requested type");
+    return *static_cast<T*>(it->second.get());
+  }
+
+ private:
+  friend class Builder;
+  App() = default;
+
+  struct WindowState {
+    std::string label;
+    std::string title;
+    std::map<std::uint64_t, std::string> listeners;  // handler id -> event
+  };
+  WindowState* find_window(std::string_view label);
+  void deliver(const std::string& window, const std::string& event, const std::string& payload);
+  void route(const std::string& window, std::string text, ReplyFn reply);
+  std::string window_init_script(const std::string& label) const;
+  void create_configured_windows();
+
+  // BackendHost
+  void on_loop_ready() override;
+  void on_message(const std::string& window, std::string text, ReplyFn reply) override;
+  AssetResponse on_asset(std::string_view path) override;
+  void on_file_drop(const std::string& window, std::vector<std::string> paths) override;
+  void on_window_closed(const std::string& window) override;
+  std::string on_automation_view() override;
+
+  AppContext context_;
+  std::unique_ptr<Backend> backend_;
+  bool automation_ = false;
+  bool setup_done_ = false;
+  CapabilityRules rules_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::map<std::string, CommandFn, std::less<>> commands_;  // full names
+  std::vector<std::string> ungated_;                        // admitted without capability
+  InvokeHandler invoke_handler_;
+  SetupHook setup_;
+  std::map<std::type_index, std::shared_ptr<void>> state_;
+  std::vector<WindowState> windows_;
+  ScriptedAnswers scripted_;
+};
+
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& invoke_handler(InvokeHandler handler);
+  // One value per type: a second value of the same type is fatal.
+  template <class T>
+  Builder& manage(T value) {
+    const std::type_index type(typeid(T));
+    if (state_.count(type) != 0) fatal("a managed value of this type is already registered");
+    state_.emplace(type, std::make_shared<T>(std::move(value)));
+    return *this;
+  }
+  Builder& setup(SetupHook hook);
+
+  // Assembles the application; a context that the layer cannot use (an unknown permission,
+  // a backend that cannot start) is an error.
+  Status build(AppContext context, std::unique_ptr<Backend> backend, bool automation,
+               std::unique_ptr<App>& out);
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  InvokeHandler invoke_handler_;
+  SetupHook setup_;
+  std::map<std::type_index, std::shared_ptr<void>> state_;
+};
+
+}  // namespace webview

@@ -1,0 +1,33 @@
+// The text form of the command channel. A page sends {"cmd": "<name>", "args": {...}}
+// (args may be absent: an empty object); the native side answers {"ok": <answer>} or
+// {"err": "<text>"}. Answers are pasted in as the JSON text that the handler produced, never
+// parsed and written again: large pages of a sheet pass through without a second copy.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "webview/core/reply.h"
+#include "webview/core/status.h"
+
+namespace webview {
+
+struct ChannelRequest {
+  std::string command;
+  nlohmann::json args = nlohmann::json::object();
+};
+
+// A malformed request (not JSON, not an object, no string "cmd", args not an object) is an
+// error whose text the page receives.
+Status parse_request(std::string_view text, ChannelRequest& out);
+
+// The envelope of a reply: an ok reply's body is pasted in as it is (it must be JSON text);
+// an error's text is written as a JSON string, invalid UTF-8 replaced.
+std::string encode_reply(const Reply& reply);
+
+// "Command <name> not found": the answer for a name that nothing handles.
+std::string command_not_found(std::string_view command);
+
+}  // namespace webview

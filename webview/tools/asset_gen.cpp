@@ -1,0 +1,182 @@
+// Build-time generator of the embedded asset table. Reads every file under a folder (the
+// interface's build), compresses each with brotli, places the keys ("/" + relative path) in
+// a perfect hash and writes three files:
+//   <out>/<name>.bin  the compressed bytes, one after another
+//   <out>/<name>.S    pulls the .bin into the program's read-only data
+//   <out>/<name>.cpp  the table: entries in slot order, the seeds, and `<name>()` answering it
+// Files are rewritten only when their content changes, so an unchanged build recompiles
+// nothing.
+//
+// usage: asset_gen <folder> <out-folder> <name> [quality]
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "webview/core/perfect_hash.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Asset {
+  std::string key;
+  std::string compressed;
+  std::uint64_t raw_size = 0;
+  std::uint64_t offset = 0;
+};
+
+bool read_file(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+bool write_if_changed(const fs::path& path, const std::string& content) {
+  std::string old;
+  if (read_file(path, old) && old == content) return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+bool compress(const std::string& raw, int quality, std::string& out) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(raw.size());
+  if (size == 0) size = raw.size() + 1024;
+  out.assign(size, '\0');
+  if (!BrotliEncoderCompress(quality, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, raw.size(),
+                             reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+    return false;
+  }
+  out.resize(size);
+  return true;
+}
+
+std::string cpp_string(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::cerr << "usage: asset_gen <folder> <out-folder> <name> [quality]\n";
+    return 2;
+  }
+  const fs::path root = argv[1];
+  const fs::path out_dir = argv[2];
+  const std::string name = argv[3];
+  const int quality = argc > 4 ? std::atoi(argv[4]) : BROTLI_MAX_QUALITY;
+  const auto started = std::chrono::steady_clock::now();
+
+  std::vector<Asset> assets;
+  std::error_code ec;
+  if (fs::is_directory(root, ec)) {
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+      if (!item.is_regular_file()) continue;
+      Asset asset;
+      asset.key = "/" + fs::relative(item.path(), root).generic_string();
+      std::string raw;
+      if (!read_file(item.path(), raw)) {
+        std::cerr << "asset_gen: cannot read " << item.path() << '\n';
+        return 1;
+      }
+      asset.raw_size = raw.size();
+      if (!compress(raw, quality, asset.compressed)) {
+        std::cerr << "asset_gen: cannot compress " << item.path() << '\n';
+        return 1;
+      }
+      assets.push_back(std::move(asset));
+    }
+  } else {
+    std::cerr << "asset_gen: warning: " << root << " does not exist; the table is empty\n";
+  }
+  std::sort(assets.begin(), assets.end(),
+            [](const Asset& a, const Asset& b) { return a.key < b.key; });
+
+  std::vector<std::string> keys;
+  for (const auto& a : assets) keys.push_back(a.key);
+  const auto layout = webview::build_perfect_hash(keys);
+  if (!layout) {
+    std::cerr << "asset_gen: no perfect hash for these keys\n";
+    return 1;
+  }
+
+  // Slot order: entries[slot] holds the asset whose key hashes there.
+  std::vector<const Asset*> by_slot(assets.size(), nullptr);
+  for (std::size_t i = 0; i < assets.size(); ++i) by_slot[layout->slot_of[i]] = &assets[i];
+
+  std::string blob;
+  for (auto* asset : by_slot) {
+    const_cast<Asset*>(asset)->offset = blob.size();
+    blob += asset->compressed;
+  }
+
+  fs::create_directories(out_dir, ec);
+  const fs::path bin = out_dir / (name + ".bin");
+  std::string asm_text;
+  asm_text += "  .section .rodata\n  .balign 16\n  .globl " + name + "_blob\n";
+  asm_text += name + "_blob:\n  .incbin \"" + fs::absolute(bin).string() + "\"\n  .byte 0\n";
+  asm_text += "  .section .note.GNU-stack,\"\",@progbits\n";
+
+  std::ostringstream cpp;
+  cpp << "// Generated by asset_gen from " << fs::absolute(root).generic_string()
+      << "; do not edit.\n#include \"webview/core/asset_table.h\"\n\n";
+  cpp << "extern \"C\" const unsigned char " << name << "_blob[];\n\n";
+  if (assets.empty()) {
+    cpp << "webview::AssetTable " << name << "() { return {}; }\n";
+  } else {
+    cpp << "namespace {\nconstexpr webview::AssetEntry kEntries[] = {\n";
+    for (auto* a : by_slot) {
+      cpp << "    {" << cpp_string(a->key) << ", " << a->offset << "u, " << a->compressed.size()
+          << "u, " << a->raw_size << "u},\n";
+    }
+    cpp << "};\nconstexpr std::uint32_t kSeeds[] = {";
+    for (std::size_t i = 0; i < layout->seeds.size(); ++i) {
+      cpp << (i % 12 == 0 ? "\n    " : " ") << layout->seeds[i] << "u,";
+    }
+    cpp << "\n};\n}  // namespace\n\n";
+    cpp << "webview::AssetTable " << name << "() { return {kEntries, kSeeds, " << name
+        << "_blob}; }\n";
+  }
+
+  if (!write_if_changed(bin, blob) || !write_if_changed(out_dir / (name + ".S"), asm_text) ||
+      !write_if_changed(out_dir / (name + ".cpp"), cpp.str())) {
+    std::cerr << "asset_gen: cannot write into " << out_dir << '\n';
+    return 1;
+  }
+  std::uint64_t raw_total = 0;
+  for (const auto& a : assets) raw_total += a.raw_size;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started)
+                      .count();
+  std::cout << "asset_gen: " << assets.size() << " files, " << raw_total << " bytes stored in "
+            << blob.size() << " (brotli quality " << quality << ", " << ms << " ms)\n";
+  return 0;
+}
