@@ -77,8 +77,10 @@ const button = (id) => document.querySelector(`[data-testid="${id}"]`);
 let root;
 let container;
 let status;
+let files;
 
 async function mount(file = { table: 'Tsheet0001', name: 'a.csv', status: 'loaded' }) {
+  files = [file];
   const before = selects().length;
   const gridsBefore = grids.length;
   container = document.createElement('div');
@@ -89,7 +91,10 @@ async function mount(file = { table: 'Tsheet0001', name: 'a.csv', status: 'loade
     status = typeof update === 'function' ? update(status) : update;
   };
   await act(async () => {
-    root.render(<SheetView file={file} setFiles={() => {}} status={status} setStatus={setStatus} />);
+    const setFiles = (update) => {
+      files = typeof update === 'function' ? update(files) : update;
+    };
+    root.render(<SheetView file={file} setFiles={setFiles} status={status} setStatus={setStatus} />);
   });
   // The empty grid of the mount, then the grid of the first page.
   await until(() => selects().length > before && grids.length > gridsBefore + 1, 'the first page');
@@ -135,7 +140,8 @@ describe('loading and paging', () => {
     expect(button('tooltip-sql-update').disabled).toBe(true);
   });
 
-  it('walks 2,500 rows in pages of 1,000 and back to the first', async () => {
+  // A full page of 1,000 rows takes a while to build in the test page.
+  it('walks 2,500 rows in pages of 1,000 and back to the first', { timeout: 30000 }, async () => {
     sheet(2500);
     await mount();
     const seen = [text('range-text')];
@@ -319,5 +325,114 @@ describe('selection report', () => {
     await mount();
     await act(async () => lastGrid().selectCell(0, 0, 1, 1));
     expect(status.selected).toEqual(['col_1:1', 'col_2:1', 'col_1:2', 'col_2:2']);
+  });
+});
+
+describe('dialogs and search in the view', () => {
+  const modalButton = (label) => [...document.body.querySelectorAll('.modal button')].find((b) => b.textContent.trim() === label);
+
+  it('applies the sort and filter dialog of a column and reloads at the same offset', { timeout: 30000 }, async () => {
+    sheet(2500);
+    await mount();
+    await act(async () => button('tooltip-pagination-next').click());
+    await until(() => selects().length === 2, 'the second page');
+    // The test page lays out no width, so the grid draws only its first header; the second
+    // one is built through the grid's own header hook.
+    const th = document.createElement('th');
+    lastGrid().runHooks('afterGetColHeader', 1, th);
+    expect(th.querySelector('.header-name').textContent).toBe('B');
+    const filterButton = [...th.querySelectorAll('button')].at(-1);
+    await act(async () => filterButton.click());
+    const order = document.body.querySelector('.sort-order');
+    expect(document.body.querySelector('.modal-title').textContent).toBe('B - 並べ替え・フィルタ');
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(order, 'desc');
+    await act(async () => order.dispatchEvent(new Event('change', { bubbles: true })));
+    await act(async () => document.body.querySelector('.add-first-condition').click());
+    const value = document.body.querySelector('.condition-value');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(value, "it's");
+    await act(async () => value.dispatchEvent(new Event('input', { bubbles: true })));
+    await act(async () => modalButton('適用').click());
+    await until(() => selects().length === 3, 'the filtered page');
+    expect(selects()[2]).toMatchObject({
+      offset: 1000,
+      order: { col_2: 'desc' },
+      filters: [{ column: 'col_2', operator: '=', value: "'it''s'" }],
+    });
+  });
+
+  it('renames the table, moves the cached settings and follows in the files list', async () => {
+    sheet(3);
+    await mount();
+    native.handlers.invoke_table_name_change = () => null;
+    await act(async () => button('tooltip-csv-options').click());
+    const name = document.body.querySelector('.table-name');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(name, 'sales');
+    await act(async () => name.dispatchEvent(new Event('input', { bubbles: true })));
+    await act(async () => document.body.querySelector('.apply-settings').click());
+    await until(() => files[0].table === 'sales', 'the rename');
+    expect(native.calls.find(([cmd]) => cmd === 'invoke_table_name_change')[1]).toEqual({ old: 'Tsheet0001', new: 'sales' });
+    expect(columnSettingsCache.get('sales').map((e) => e.origin)).toEqual(['col_1', 'col_2']);
+    expect(columnSettingsCache.get('Tsheet0001')).toEqual([]);
+  });
+
+  it('hides a column through the settings dialog and requests the page without it', async () => {
+    sheet(3);
+    await mount();
+    await act(async () => button('tooltip-csv-options').click());
+    await act(async () => document.body.querySelectorAll('.column-enable input')[0].click());
+    await act(async () => document.body.querySelector('.apply-settings').click());
+    await until(() => selects().length === 2, 'the reload');
+    expect(selects()[1].columns).toEqual(['col_2']);
+  });
+
+  it('toggles the search bar with Ctrl+F, finds cells as shown and clears them on Escape', async () => {
+    sheet(3);
+    await mount();
+    const hot = lastGrid();
+    await act(async () => hot.setDataAtCell(2, 0, 'COL_2:1 edited', 'edit'));
+    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })));
+    const input = document.body.querySelector('.search-input');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'col_2:1');
+    await act(async () => input.dispatchEvent(new Event('input', { bubbles: true })));
+    await act(async () => input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    expect(document.body.querySelector('.search-count').textContent).toBe('1/2');
+    expect(hot.getSelectedLast()).toEqual([0, 1, 0, 1]);
+    expect(hot.getCellMeta(2, 0).className).toBe('search-highlight');
+    await act(async () => document.body.querySelector('.search-next').click());
+    expect(hot.getSelectedLast()).toEqual([2, 0, 2, 0]);
+    // Ctrl+F hides the bar and keeps the matches; Ctrl+F again shows the old count.
+    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })));
+    expect(document.body.querySelector('.search-bar')).toBeNull();
+    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })));
+    expect(document.body.querySelector('.search-count').textContent).toBe('2/2');
+    const again = document.body.querySelector('.search-input');
+    await act(async () => again.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    expect(document.body.querySelector('.search-bar')).toBeNull();
+    expect(hot.getCellMeta(2, 0).className).toBe('');
+  });
+
+  it('shows the export toast until "emit-finish" and sends the page with the options', async () => {
+    sheet(3);
+    await mount();
+    native.savePath = '/home/u/Documents/out.csv';
+    native.handlers.invoke_export = () => null;
+    await act(async () => button('tooltip-file-export').click());
+    const exportButton = document.body.querySelector('.modal .export-button');
+    expect(exportButton).not.toBeNull();
+    await act(async () => exportButton.click());
+    await until(() => native.calls.some(([cmd]) => cmd === 'invoke_export'), 'the export');
+    expect(native.calls.find(([cmd]) => cmd === 'invoke_export')[1]).toMatchObject({
+      filename: '/home/u/Documents/out.csv',
+      table: 'Tsheet0001',
+      columns: ['col_1', 'col_2'],
+      limit: 1000,
+      offset: 0,
+    });
+    await flush();
+    expect(document.body.textContent).toContain('エクスポート中です...');
+    await act(async () => native.listeners['emit-finish']({ event: 'emit-finish', payload: null }));
+    await flush();
+    expect(document.body.querySelector('.toast.show')).toBeNull();
+    native.savePath = null;
   });
 });

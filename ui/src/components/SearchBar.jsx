@@ -36,7 +36,10 @@ export default function SearchBar({ isShow, onClose, onSearch, onNext, onPrev, m
   if (!isShow) return null;
 
   const blank = text.trim() === '';
+  // The keys of the field are the bar's own: the grid, which listens on the whole document,
+  // must not also take Enter as "edit the selected cell".
   const onKeyDown = (event) => {
+    if (event.key === 'Enter' || event.key === 'Escape') event.stopPropagation();
     if (event.key === 'Enter') {
       event.preventDefault();
       if (event.shiftKey) onPrev();

@@ -19,7 +19,8 @@ export function useSearch(hotRef) {
       setCurrent(index);
       const hot = hotRef.current;
       if (!hot) return;
-      if (found.length > 0) hot.selectCell(found[index].row, found[index].col);
+      // The selection scrolls the match into view, while the keys stay with the search field.
+      if (found.length > 0) hot.selectCell(found[index].row, found[index].col, undefined, undefined, true, false);
       hot.render();
     },
     [hotRef],
@@ -39,7 +40,7 @@ export function useSearch(hotRef) {
       if (found.length === 0) return;
       const next = stepMatch(at, found.length, direction);
       setCurrent(next);
-      hotRef.current?.selectCell(found[next].row, found[next].col);
+      hotRef.current?.selectCell(found[next].row, found[next].col, undefined, undefined, true, false);
     },
     [hotRef],
   );
