@@ -3,7 +3,11 @@
 // rules, and what a failed export leaves behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -302,6 +306,49 @@ TEST_F(ExportTest, FailureKeepsTheTargetAndFreesTheLock) {
               json::parse(R"([["3"]])"))
         << c.message;
   }
+}
+
+// A file that cannot be written to the end (here a file-size limit stands in for a full
+// disk): the write error is reported, the old target stays, the partial file is removed.
+TEST(ExportWriteFailure, FullDiskKeepsTheTarget) {
+  TempDir dir;
+  const std::string old_content = "old content\r\n";
+  dir.write("out.csv", old_content);
+  // The driver inherits the limit and the ignored SIGXFSZ, so its write fails with EFBIG
+  // instead of ending the process; the limit is lifted again for this test process at once.
+  constexpr rlim_t kLimit = 64 * 1024;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto driver = std::make_unique<DriverProcess>();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+
+  driver->ok("invoke_query_console",
+             {{"query",
+               "CREATE TABLE S (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at "
+               "INTEGER DEFAULT NULL, col_1 TEXT)"}});
+  driver->ok("invoke_query_console",
+             {{"query",
+               "INSERT INTO S (ordinal, col_1) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+               "i + 1 FROM n WHERE i < 20000) SELECT i, 'a longer value in row ' || i FROM n"}});
+  const std::string file = dir.path() + "/out.csv";
+  EXPECT_EQ(driver->ok("invoke_export", {{"filename", file},
+                                         {"table", "S"},
+                                         {"columns", {"col_1"}},
+                                         {"limit", 0},
+                                         {"offset", 0},
+                                         {"all", true}}),
+            json(nullptr));
+  const json error = driver->wait_event("emit-error");
+  driver->wait_event("emit-finish");
+  EXPECT_EQ(error["message"], "cannot write file " + file + ": File too large");
+  EXPECT_EQ(read_file(file), old_content);
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"out.csv"});
+  EXPECT_EQ(driver->finish(), 0);
 }
 
 TEST_F(ExportTest, TwoExportsAtOnce) {
