@@ -319,6 +319,58 @@ describe('editing and apply', () => {
   });
 });
 
+describe('undo and redo of insertions and removals', () => {
+  it('takes back all rows of one insertion and a removal, keeping edits on the right rows', async () => {
+    sheet(4);
+    await mount();
+    const hot = lastGrid();
+    const menu = hot.getPlugin('contextMenu');
+    // Three rows above rows 2..4: one undo step, three batches.
+    await act(async () => menu.executeCommand('insert_row_above', [{ start: { row: 1, col: 0 }, end: { row: 3, col: 1 } }]));
+    expect(hot.countRows()).toBe(7);
+    await act(async () => hot.undo());
+    expect(hot.countRows()).toBe(4);
+    expect(button('tooltip-sql-update').disabled).toBe(true);
+    await act(async () => hot.redo());
+    expect(hot.countRows()).toBe(7);
+    expect([0, 1, 2, 3, 4].map((r) => hot.getRowHeader(r))).toEqual(['1', '[new]', '[new]', '[new]', '2']);
+    await act(async () => hot.undo());
+
+    // A removal taken back brings the row back with its id: the edit after it reaches id 101.
+    await act(async () => {
+      hot.selectCell(1, 0);
+      menu.executeCommand('remove_row');
+    });
+    expect(hot.getRowHeader(1)).toBe('3');
+    await act(async () => hot.undo());
+    expect(hot.getRowHeader(1)).toBe('2');
+    await act(async () => hot.setDataAtCell(1, 0, 'back', 'edit'));
+    native.handlers.invoke_update = () => null;
+    await act(async () => button('tooltip-sql-update').click());
+    await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
+    const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
+    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_2" = 'col_2:2', "col_1_real" = NULL, "col_2_real" = NULL WHERE "id" = 101;`]);
+  });
+
+  it('undoes one step per click of the menu item', async () => {
+    sheet(3);
+    await mount();
+    const hot = lastGrid();
+    await act(async () => hot.setDataAtCell(0, 0, 'a', 'edit'));
+    await act(async () => hot.setDataAtCell(1, 0, 'b', 'edit'));
+    await act(async () => {
+      hot.selectCell(0, 0);
+      hot.getPlugin('contextMenu').executeCommand('undo');
+    });
+    expect(hot.getDataAtCell(1, 0)).toBe('col_1:2');
+    expect(hot.getDataAtCell(0, 0)).toBe('a');
+    expect(button('tooltip-sql-update').disabled).toBe(false);
+    // A new edit after an undo empties the redo side: redo has nothing left to bring back.
+    await act(async () => hot.setDataAtCell(2, 0, 'c', 'edit'));
+    expect(hot.isRedoAvailable()).toBe(false);
+  });
+});
+
 describe('selection report', () => {
   it('hands the selected values to the status bar', async () => {
     sheet(3);
