@@ -1,11 +1,12 @@
 # make run [ARGS="a.csv b.csv"]   build everything and start the program (ARGS: files to open)
 # make test                       build everything and run every test
+# make fuzz-smoke                 each fuzz target ~30 s on its seed corpus (FUZZ_SECONDS=n)
 # make bench                      the performance benchmarks (long; not part of make test)
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
 
-.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench format format-check
+.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench format format-check fuzz-smoke
 
 deps:
 	@scripts/install-deps.sh
@@ -44,13 +45,16 @@ test-ui: deps
 test-e2e: build
 	scripts/run-e2e.sh
 
-test: test-core test-asan test-tsan test-ui test-e2e format-check
+test: test-core test-asan test-tsan test-ui test-e2e format-check fuzz-smoke
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 format-check:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+fuzz-smoke: deps
+	scripts/fuzz-smoke.sh
 
 bench: build
 	scripts/bench.sh

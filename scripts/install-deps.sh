@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libbrotli-dev
   libwebkit2gtk-4.1-dev sqlite3
+  clang-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix
   nodejs npm
   xvfb xauth webkit2gtk-driver imagemagick xdotool
 )
