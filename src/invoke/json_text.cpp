@@ -80,12 +80,49 @@ void append_json_double(std::string& out, double value) {
     out.append("null");
     return;
   }
+  // The shortest digits and their decimal exponent, from the scientific form d.ddde±x.
   std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  const std::string_view digits(buffer.data(),
-                                static_cast<std::size_t>(result.ptr - buffer.data()));
-  out.append(digits);
-  if (digits.find_first_of(".e") == std::string_view::npos) out.append(".0");
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::scientific);
+  std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  if (text.front() == '-') {
+    out.push_back('-');
+    text.remove_prefix(1);
+  }
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                  exponent);
+  // Where the decimal point falls, counted from the first digit. Positional up to 16 integer
+  // digits and down to four leading zeros, scientific (1e16, 1.5e-7) beyond, as JSON
+  // readers and writers commonly print doubles.
+  const int point = exponent + 1;
+  const int length = static_cast<int>(digits.size());
+  if (point >= length && point <= 16) {
+    out.append(digits);
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out.append(".0");
+  } else if (point > 0 && point <= 16) {
+    out.append(digits.substr(0, static_cast<std::size_t>(point)));
+    out.push_back('.');
+    out.append(digits.substr(static_cast<std::size_t>(point)));
+  } else if (point > -5 && point <= 0) {
+    out.append("0.");
+    out.append(static_cast<std::size_t>(-point), '0');
+    out.append(digits);
+  } else {
+    out.push_back(digits.front());
+    if (length > 1) {
+      out.push_back('.');
+      out.append(digits.substr(1));
+    }
+    out.push_back('e');
+    out.append(std::to_string(point - 1));
+  }
 }
 
 std::string positional_real(double value) {

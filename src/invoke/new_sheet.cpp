@@ -40,15 +40,21 @@ std::uint64_t digits_of_one_to(std::uint64_t rows) {
   return total;
 }
 
-// Runs one step under its own hold of the lock; on failure drops the half-built table in the
-// same hold, so no command sees it in between.
+enum class OnFailure { keep, drop };
+
+// Runs one step under its own hold of the lock; on failure after the table was made, drops
+// the half-built table in the same hold, so no command sees it in between. A failing creation
+// drops nothing: the name may belong to a table that is not this worker's.
 template <typename Step>
-bool run_step(ConnectionHandle& conn, const std::string& table, std::string& failure, Step step) {
+bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_failure,
+              std::string& failure, Step step) {
   auto locked = conn->lock();
   const Status done = step(locked.db());
   if (done) return true;
   failure = done.message();
-  (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
+  if (on_failure == OnFailure::drop) {
+    (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
+  }
   return false;
 }
 
@@ -98,18 +104,19 @@ void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle c
                          std::uint32_t fields, std::uint32_t rows) {
   std::string failure;
   // The statement texts are made before the lock is taken, so the hold is only the work.
-  bool ok =
-      run_step(conn, table, failure, [&](sqlite3* db) { return create_sheet_table(db, table); });
+  bool ok = run_step(conn, table, OnFailure::drop, failure,
+                     [&](sqlite3* db) { return create_sheet_table(db, table); });
   for (std::uint32_t n = 1; ok && n <= fields; ++n) {
-    ok = run_step(conn, table, failure,
+    ok = run_step(conn, table, OnFailure::drop, failure,
                   [&](sqlite3* db) { return add_field_columns(db, table, n); });
   }
   if (ok && rows > 0) {
     const std::string insert = rows_statement(table, fields, rows);
-    ok = run_step(conn, table, failure, [&](sqlite3* db) { return execute_one(db, insert); });
+    ok = run_step(conn, table, OnFailure::drop, failure,
+                  [&](sqlite3* db) { return execute_one(db, insert); });
   }
   if (ok) {
-    ok = run_step(conn, table, failure,
+    ok = run_step(conn, table, OnFailure::drop, failure,
                   [&](sqlite3* db) { return create_field_indexes(db, table, fields); });
   }
   // Both events go out after the last release of the lock.

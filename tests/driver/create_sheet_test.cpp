@@ -1,0 +1,120 @@
+// invoke_create_sheet through the driver: the table its worker builds, the refusals made
+// before any table or worker exists, and the worker's failure report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/driver_process.h"
+#include "support/sheet_steps.h"
+
+namespace {
+
+using gridlark::test::built_sheet;
+using gridlark::test::console;
+using gridlark::test::DriverProcess;
+using nlohmann::json;
+
+json schema_of(DriverProcess& driver, const std::string& t) {
+  return console(driver, "SELECT name, type FROM pragma_table_info('" + t + "')");
+}
+
+json index_names(DriverProcess& driver, const std::string& t) {
+  return console(driver, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                             t + "' ORDER BY rowid");
+}
+
+TEST(CreateSheet, BuildsTablesOfTheRequestedSize) {
+  DriverProcess driver;
+  struct Case {
+    unsigned fields;
+    unsigned rows;
+  };
+  const Case cases[] = {{0, 0}, {0, 3}, {1, 1}, {3, 0}, {5, 100}};
+  for (const auto& c : cases) {
+    const auto t = built_sheet(driver, c.fields, c.rows);
+    ASSERT_EQ(t.size(), 9u);
+    const auto schema = schema_of(driver, t);
+    ASSERT_EQ(schema.size(), 3 + 3 * c.fields) << c.fields;
+    EXPECT_EQ(schema[0], json::parse(R"(["id","INTEGER"])"));
+    EXPECT_EQ(schema[1], json::parse(R"(["ordinal","REAL"])"));
+    EXPECT_EQ(schema[2], json::parse(R"(["deleted_at","INTEGER"])"));
+    for (unsigned n = 1; n <= c.fields; ++n) {
+      const std::string col = "col_" + std::to_string(n);
+      EXPECT_EQ(schema[3 * n], json::array({col, "TEXT"}));
+      EXPECT_EQ(schema[3 * n + 1], json::array({col + "_real", "REAL"}));
+      EXPECT_EQ(schema[3 * n + 2], json::array({col + "_date", "INTEGER"}));
+    }
+    json expected_indexes = {{t + "_index"}, {t + "_ordinal_index"}, {t + "_deleted_at_index"}};
+    for (unsigned n = 1; n <= c.fields; ++n) {
+      expected_indexes.push_back({"index_" + t + "_col_" + std::to_string(n) + "_real"});
+      expected_indexes.push_back({"index_" + t + "_col_" + std::to_string(n) + "_date"});
+    }
+    EXPECT_EQ(index_names(driver, t), expected_indexes);
+    // Row j has id j and ordinal j; text cells are empty, typed ones NULL.
+    const auto rows =
+        console(driver, "SELECT id, ordinal, deleted_at IS NULL FROM \"" + t + "\" ORDER BY id");
+    ASSERT_EQ(rows.size(), c.rows);
+    for (unsigned j = 1; j <= c.rows; ++j) {
+      EXPECT_EQ(rows[j - 1], json::array({std::to_string(j), std::to_string(j), "1"}));
+    }
+    if (c.fields > 0 && c.rows > 0) {
+      EXPECT_EQ(console(driver, "SELECT COUNT(*) FROM \"" + t + "\" WHERE col_" +
+                                    std::to_string(c.fields) +
+                                    " = '' AND col_1_real IS NULL AND "
+                                    "col_1_date IS NULL"),
+                json::array({{std::to_string(c.rows)}}));
+    }
+    EXPECT_EQ(driver.ok("invoke_info", {{"table", t}})["total"], c.rows);
+  }
+}
+
+TEST(CreateSheet, RefusesWhatCannotBeBuiltBeforeAnyWork) {
+  DriverProcess driver;
+  EXPECT_EQ(driver.err("invoke_create_sheet", {{"column", 666}, {"record", 1}}),
+            "a sheet holds at most 665 fields; 666 were asked for");
+  const auto long_text = driver.err("invoke_create_sheet", {{"column", 50}, {"record", 5000000}});
+  EXPECT_EQ(long_text.rfind("a sheet of 5000000 rows and 50 fields needs a statement of ", 0), 0u)
+      << long_text;
+  EXPECT_NE(long_text.find("above SQLite's limit of 1000000000 bytes"), std::string::npos);
+  // Nothing was made: no table and no worker (so no event).
+  EXPECT_EQ(console(driver, "SELECT COUNT(*) FROM sqlite_master"), json::parse(R"([["0"]])"));
+  EXPECT_EQ(driver.finish(), 0);
+  EXPECT_TRUE(driver.events().empty());
+}
+
+TEST(CreateSheet, TheWidestSheetIsBuilt) {
+  DriverProcess driver;
+  const auto t = built_sheet(driver, 665, 2);
+  EXPECT_EQ(schema_of(driver, t).size(), 1998u);
+  EXPECT_EQ(driver.ok("invoke_info", {{"table", t}})["columns"].size(), 665u);
+}
+
+TEST(CreateSheet, AFailingWorkerReportsAndDropsItsTable) {
+  DriverProcess driver;
+  const auto first = built_sheet(driver, 1, 1);
+  // Remove the table while a second worker is still adding its fields and put another table
+  // in its place: whichever step meets that table (the creation, a field, or the rows, which
+  // name a column it lacks) fails.
+  const auto second = driver.ok("invoke_create_sheet", {{"column", 400}, {"record", 10}});
+  driver.ok("invoke_remove", {{"table", second}});
+  console(driver, "CREATE TABLE \"" + second.get<std::string>() + "\" (x)");
+  const auto error = driver.wait_event("emit-error");
+  EXPECT_EQ(error["table"], second);
+  EXPECT_EQ(error["file"], nullptr);
+  EXPECT_TRUE(error["message"].is_string());
+  EXPECT_FALSE(error["message"].get<std::string>().empty());
+  // A half-built table is dropped (or, when the creation failed, the other table is left
+  // alone, which the console statement then finds); the lock is free: commands still answer.
+  const auto left = console(
+      driver, "SELECT sql FROM sqlite_master WHERE name = '" + second.get<std::string>() + "'");
+  if (!left.empty()) {
+    EXPECT_EQ(left, json::array(
+                        {json::array({"CREATE TABLE \"" + second.get<std::string>() + "\" (x)"})}));
+  }
+  EXPECT_EQ(driver.ok("invoke_info", {{"table", first}})["total"], 1);
+  for (const auto& event : driver.events()) {
+    EXPECT_FALSE(event["event"] == "emit-open" && event["payload"] == second);
+  }
+}
+
+}  // namespace
