@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# End-to-end tests: the real program under Xvfb, driven through WebDriver.
+# End-to-end tests: the real program (build/gridlark, or $GRIDLARK_BINARY) under Xvfb, driven
+# through WebDriver (WebKitWebDriver). Arguments pick test files by part of their name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ! -f ui/e2e/run.mjs ]]; then
-  echo "no end-to-end tests yet"
-  exit 0
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+binary=${GRIDLARK_BINARY:-build/gridlark}
+if [[ ! -x "$binary" ]]; then
+  echo "run-e2e: $binary does not exist; build the program first (make build)" >&2
+  exit 1
 fi
-cd ui && node e2e/run.mjs
+export GRIDLARK_BINARY=$(realpath "$binary")
+cd ui && exec node e2e/run.mjs "$@"
