@@ -233,7 +233,12 @@ describe('App background failures', () => {
     await start({ paths: ['/a.csv'] });
     await emit('emit-error', { table: 'T00000001x', file: '/out/export.csv', message: 'Permission denied' });
     await emit('emit-error', { table: 'Tunknown1', message: 'lost' });
-    expect(errorToasts()).toEqual(['export.csvPermission denied', 'lost']);
+    await emit('emit-error', { table: 'T00000001', file: '/out/a-copy.csv', message: 'No space left on device' });
+    expect(errorToasts()).toEqual([
+      'export.csvPermission denied',
+      'lost',
+      'a.csva-copy.csvNo space left on device',
+    ]);
   });
 
   it('shows a refused new sheet as an error toast', async () => {

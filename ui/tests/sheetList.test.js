@@ -85,6 +85,12 @@ describe('emit-error', () => {
     ]);
   });
 
+  it('keeps the target of a failed export of an open sheet beside its name', () => {
+    const state = run([added('Ta', 'loaded', 'a.csv'), { type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' }]);
+    expect(state.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
+    expect(state.files).toEqual([sheet('Ta', 'loaded', 'a.csv')]);
+  });
+
   it('shows the file name of an export', () => {
     const state = run([{ type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' }]);
     expect(state.errors.map((error) => [error.name || error.file, error.message])).toEqual([['out.csv', 'denied']]);

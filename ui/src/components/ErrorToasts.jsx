@@ -16,6 +16,9 @@ export default function ErrorToasts({ errors, onClose }) {
         {(error.name || error.file) && (
           <div className="fw-bold text-break error-toast-title">{error.name || error.file}</div>
         )}
+        {error.name && error.file && error.file !== error.name && (
+          <div className="small text-muted text-break error-toast-file">{error.file}</div>
+        )}
         <div className="text-break error-toast-message">{error.message}</div>
       </Toast.Body>
     </Toast>

@@ -90,7 +90,9 @@ export function sheetListReducer(state, action) {
       const entry = table ? state.files.find((file) => file.table === table) : undefined;
       if (entry) {
         const next = withFiles(state, markLoaded(state.files, table));
-        return pushError(next, { table, name: entry.name, message: action.message });
+        // The payload of an import and of an export look alike; a failed export keeps its
+        // target's name beside the sheet's so that the user can tell which one failed.
+        return pushError(next, { table, name: entry.name, file: action.file ?? '', message: action.message });
       }
       return pushError(state, {
         table,
