@@ -276,11 +276,18 @@ Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page) {
                    });
 }
 
-Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page) {
+Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page, SelectPath* path) {
   clear(page);
   std::vector<std::string> values;
   if (Status checked = check_select_request(args, values); !checked) return checked;
-  if (select_with_kept(db, args, values, page)) return Status::ok();
+  if (select_with_kept(db, args, values, page)) {
+    if (path != nullptr) {
+      *path = args.filters.empty() && args.order.empty() ? SelectPath::kept_ids
+                                                         : SelectPath::kept_positions;
+    }
+    return Status::ok();
+  }
+  if (path != nullptr) *path = SelectPath::plain;
   return select_page_plain(db, args, page);
 }
 

@@ -36,8 +36,12 @@ Status check_select_request(const SelectArgs& args, std::vector<std::string>& va
 // The plain algorithm. The caller holds the connection lock.
 Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page);
 
+// Which way answered a page (for tests and benchmarks).
+enum class SelectPath { kept_ids, kept_positions, plain };
+
 // The kept-positions algorithm with the plain one as its fallback. The caller holds the lock.
-Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page);
+Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page,
+                   SelectPath* path = nullptr);
 
 // The compact JSON of the page, keys in the order total, data, ids, ordinals, storedOrdinals.
 std::string respond_select_page(const TablePage& page);
