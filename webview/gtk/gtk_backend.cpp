@@ -124,8 +124,11 @@ void GtkBackend::quit(int exit_code) {
 
 void GtkBackend::post(std::function<void()> task) {
   // WebKit must only be called from the loop thread: calls from elsewhere are silently lost.
+  // Always queued, never run in place: g_main_context_invoke would run the task on the
+  // calling worker whenever no thread owns the loop's context (before the loop runs or after
+  // it ended). Sources of one priority run in the order in which they were added.
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task, owned.release(), drop_task);
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, owned.release(), drop_task);
 }
 
 NativeWindow* GtkBackend::find(const std::string& label) {
