@@ -1,0 +1,51 @@
+// Reading and driving the sheet grid of the main window from end-to-end tests.
+export function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// A drawn page has more than a handful of colours and something besides its background.
+export async function drawn(app, name) {
+  const shot = await app.screenshot(name);
+  check(shot.stats.distinctColors > 20, `${name}: only ${shot.stats.distinctColors} colours`);
+  check(shot.stats.inkFraction > 0.02, `${name}: nearly blank (${shot.stats.inkFraction})`);
+  return shot;
+}
+
+export async function activeTable(app) {
+  return app.exec(`const tab = document.querySelector('.sheet-tab.active'); return tab ? tab.getAttribute('data-table') : null`);
+}
+
+// The rendered rows of the grid (only the rows in view are rendered).
+export function cellTexts(app) {
+  return app.exec(`return [...document.querySelectorAll('.sheet-grid .ht_master .htCore tbody tr')]
+    .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent))`);
+}
+
+export function rowHeaderTexts(app) {
+  return app.exec(`return [...document.querySelectorAll('.sheet-grid .ht_clone_left .htCore tbody tr th')]
+    .map((th) => th.textContent.trim())`);
+}
+
+export function rangeText(app) {
+  return app.exec(`const el = document.querySelector('[data-testid="range-text"]'); return el ? el.textContent : null`);
+}
+
+export async function waitForRange(app, text, timeout = 20000) {
+  await app.waitFor(async () => (await rangeText(app)) === text, { timeout, message: `range text ${text} (now ${await rangeText(app)})` });
+  // The range text follows the page answer; the grid is rebuilt in the same step.
+  await app.waitForFrame();
+}
+
+// The loading overlay covers the window while a page loads; a click waits for it to go.
+export async function noOverlay(app) {
+  await app.waitFor(async () => (await app.findAll('[data-testid="loading-overlay"]')).length === 0, {
+    timeout: 20000,
+    message: 'the loading overlay to go',
+  });
+}
+
+export async function clickTool(app, id) {
+  await noOverlay(app);
+  const button = await app.find(`[data-testid="${id}"]`);
+  await button.click();
+}
