@@ -103,12 +103,16 @@ Status check_new_sheet(std::string_view table, std::uint32_t fields, std::uint32
 void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle conn,
                          std::uint32_t fields, std::uint32_t rows) {
   std::string failure;
-  // The statement texts are made before the lock is taken, so the hold is only the work.
-  bool ok = run_step(conn, table, OnFailure::drop, failure,
-                     [&](sqlite3* db) { return create_sheet_table(db, table); });
+  // Each step's texts are made before its lock is taken, so a hold is only the work.
+  const auto creation = creation_statements(table);
+  bool ok = run_step(conn, table, OnFailure::keep, failure, [&](sqlite3* db) {
+    if (Status settings = run_table_settings(db); !settings) return settings;
+    return execute_each(db, creation);
+  });
   for (std::uint32_t n = 1; ok && n <= fields; ++n) {
+    const auto columns = field_column_statements(table, n);
     ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return add_field_columns(db, table, n); });
+                  [&](sqlite3* db) { return execute_each(db, columns); });
   }
   if (ok && rows > 0) {
     const std::string insert = rows_statement(table, fields, rows);
@@ -116,8 +120,9 @@ void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle c
                   [&](sqlite3* db) { return execute_one(db, insert); });
   }
   if (ok) {
+    const auto indexes = field_index_statements(table, fields);
     ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return create_field_indexes(db, table, fields); });
+                  [&](sqlite3* db) { return execute_each(db, indexes); });
   }
   // Both events go out after the last release of the lock.
   if (!ok) {

@@ -71,36 +71,45 @@ std::string date_index_sql(std::string_view table, std::uint32_t n, NameForm for
 
 Status run_table_settings(sqlite3* db) { return run_batch(db, kTableSettingsBlock); }
 
-Status create_sheet_table(sqlite3* db, std::string_view table) {
-  const std::string statements[] = {create_table_sql(table), id_index_sql(table),
-                                    ordinal_index_sql(table), deleted_at_index_sql(table)};
-  if (Status settings = run_table_settings(db); !settings) return settings;
+std::vector<std::string> creation_statements(std::string_view table) {
+  return {create_table_sql(table), id_index_sql(table), ordinal_index_sql(table),
+          deleted_at_index_sql(table)};
+}
+
+std::vector<std::string> field_column_statements(std::string_view table, std::uint32_t n) {
+  return {add_text_column_sql(table, n), add_real_column_sql(table, n, NameForm::quoted),
+          add_date_column_sql(table, n, NameForm::quoted)};
+}
+
+std::vector<std::string> field_index_statements(std::string_view table, std::uint32_t fields) {
+  std::vector<std::string> statements;
+  statements.reserve(2 * static_cast<std::size_t>(fields));
+  for (std::uint32_t n = 1; n <= fields; ++n) {
+    statements.push_back(real_index_sql(table, n, NameForm::quoted));
+    statements.push_back(date_index_sql(table, n, NameForm::quoted));
+  }
+  return statements;
+}
+
+Status execute_each(sqlite3* db, const std::vector<std::string>& statements) {
   for (const auto& sql : statements) {
     if (Status done = execute_one(db, sql); !done) return done;
   }
   return Status::ok();
+}
+
+Status create_sheet_table(sqlite3* db, std::string_view table) {
+  const auto statements = creation_statements(table);
+  if (Status settings = run_table_settings(db); !settings) return settings;
+  return execute_each(db, statements);
 }
 
 Status add_field_columns(sqlite3* db, std::string_view table, std::uint32_t n) {
-  const std::string statements[] = {add_text_column_sql(table, n),
-                                    add_real_column_sql(table, n, NameForm::quoted),
-                                    add_date_column_sql(table, n, NameForm::quoted)};
-  for (const auto& sql : statements) {
-    if (Status done = execute_one(db, sql); !done) return done;
-  }
-  return Status::ok();
+  return execute_each(db, field_column_statements(table, n));
 }
 
 Status create_field_indexes(sqlite3* db, std::string_view table, std::uint32_t fields) {
-  for (std::uint32_t n = 1; n <= fields; ++n) {
-    if (Status done = execute_one(db, real_index_sql(table, n, NameForm::quoted)); !done) {
-      return done;
-    }
-    if (Status done = execute_one(db, date_index_sql(table, n, NameForm::quoted)); !done) {
-      return done;
-    }
-  }
-  return Status::ok();
+  return execute_each(db, field_index_statements(table, fields));
 }
 
 Status create_import_indexes(sqlite3* db, std::string_view table, std::uint32_t fields) {

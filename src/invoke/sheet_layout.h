@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/status.h"
 
@@ -53,6 +54,16 @@ std::string add_date_column_sql(std::string_view table, std::uint32_t n, NameFor
 // The number and date index of field n (index name always bare, no semicolon).
 std::string real_index_sql(std::string_view table, std::uint32_t n, NameForm form);
 std::string date_index_sql(std::string_view table, std::uint32_t n, NameForm form);
+
+// The statement lists of the new sheet's steps, so that a worker makes its texts before it
+// takes the lock: the creation group after the settings block (CREATE TABLE and the three base
+// indexes), one field's three columns, and the typed indexes field by field.
+std::vector<std::string> creation_statements(std::string_view table);
+std::vector<std::string> field_column_statements(std::string_view table, std::uint32_t n);
+std::vector<std::string> field_index_statements(std::string_view table, std::uint32_t fields);
+
+// Executes each statement by itself, in order; stops at the first failure with its text.
+Status execute_each(sqlite3* db, const std::vector<std::string>& statements);
 
 // Runs the settings block as one batch on the connection.
 Status run_table_settings(sqlite3* db);
