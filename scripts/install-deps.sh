@@ -9,7 +9,6 @@ packages=(
   libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libbrotli-dev
   libwebkit2gtk-4.1-dev sqlite3
   clang-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix
-  nodejs npm
   xvfb xauth webkit2gtk-driver imagemagick xdotool
 )
 
@@ -19,6 +18,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# Node.js may come from another package source that bundles npm; only a missing command counts.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
