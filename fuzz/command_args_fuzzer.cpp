@@ -120,17 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (auto command : gridlark::kCommandNames) run_one(command, &args);
-  // The same value under each key too, so that deep values reach the key readers.
+  // A value that is not an object also goes under one of the keys (picked by the input's
+  // length), so that deep values reach the key readers without the fuzzer first finding the
+  // surrounding object.
   if (!args.is_object()) {
-    for (auto key : {"file", "table", "columns", "offset", "order", "filters", "quoteAll"}) {
-      const json wrapped = {
-          {"table", "t"},   {"columns", json::array()}, {"offset", 0},
-          {"limit", 0},     {"order", json::object()},  {"filters", json::array()},
-          {"filename", "f"}};
-      json one = wrapped;
-      one[key] = args;
-      for (auto command : gridlark::kCommandNames) run_one(command, &one);
-    }
+    static constexpr const char* kKeys[] = {"file",  "table",   "columns", "offset",
+                                            "order", "filters", "quoteAll"};
+    json one = {{"table", "t"},   {"columns", json::array()}, {"offset", 0},
+                {"limit", 0},     {"order", json::object()},  {"filters", json::array()},
+                {"filename", "f"}};
+    one[kKeys[size % std::size(kKeys)]] = args;
+    for (auto command : gridlark::kCommandNames) run_one(command, &one);
   }
   return 0;
 }
