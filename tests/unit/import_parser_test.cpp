@@ -1,0 +1,228 @@
+// The import's line parser on a real connection: column growth, rows, records that span lines,
+// batch hand-over and its failures.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db_manager/db_manager.h"
+#include "invoke/import_parser.h"
+#include "invoke/sheet_layout.h"
+
+namespace {
+
+using namespace gridlark;
+
+std::vector<std::string> column_names(DbManager& db, const std::string& table) {
+  auto locked = db.conn->lock();
+  sqlite3_stmt* stmt = nullptr;
+  const std::string sql = "SELECT name FROM pragma_table_info('" + table + "')";
+  EXPECT_EQ(sqlite3_prepare_v2(locked.db(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  std::vector<std::string> names;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  }
+  sqlite3_finalize(stmt);
+  return names;
+}
+
+// A sheet table and a parser state whose batches queue up unread (the channel is wide enough).
+struct ImportParser : ::testing::Test {
+  void SetUp() override {
+    auto locked = db.conn->lock();
+    ASSERT_TRUE(create_sheet_table(locked.db(), table).is_ok());
+  }
+  std::vector<ImportBatch> sent() {
+    state.sender.close();
+    std::vector<ImportBatch> batches;
+    while (auto b = channel->receive()) batches.push_back(std::move(*b));
+    return batches;
+  }
+  Status line(const std::string& bytes, LineEnd end = LineEnd::lf) {
+    return parse_import_line(state, bytes, end);
+  }
+  // Texts of every row of the batch, each row as many cells as it carries.
+  static std::vector<std::vector<std::string>> texts(const ImportBatch& batch) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : batch.rows) {
+      std::vector<std::string> cells;
+      for (std::uint32_t k = 0; k < row.width; ++k) {
+        cells.emplace_back(batch.cell_text(batch.cells[row.first_cell + k]));
+      }
+      rows.push_back(std::move(cells));
+    }
+    return rows;
+  }
+
+  DbManager db;
+  std::string table = "Tparser01";
+  std::shared_ptr<ImportChannel> channel = std::make_shared<ImportChannel>(100);
+  ImportParseState state{table, db.conn, ImportSender(channel)};
+};
+
+TEST_F(ImportParser, WiderLinesAddColumnsInThreePassesAndRowsKeepTheirWidth) {
+  ASSERT_TRUE(line("a,b").is_ok());
+  ASSERT_TRUE(line("1,2,3,2024-01-31").is_ok());
+  ASSERT_TRUE(line("x").is_ok());
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  const std::vector<std::string> expected = {"id",         "ordinal",    "deleted_at", "col_1",
+                                             "col_2",      "col_1_real", "col_2_real", "col_1_date",
+                                             "col_2_date", "col_3",      "col_4",      "col_3_real",
+                                             "col_4_real", "col_3_date", "col_4_date"};
+  EXPECT_EQ(column_names(db, table), expected);
+  EXPECT_EQ(state.columns->text, (std::vector<std::string>{"col_1", "col_2", "col_3", "col_4"}));
+  EXPECT_EQ(state.columns->real.back(), "col_4_real");
+  EXPECT_EQ(state.columns->date.back(), "col_4_date");
+
+  const auto batches = sent();
+  ASSERT_EQ(batches.size(), 1u);
+  const ImportBatch& b = batches[0];
+  ASSERT_EQ(b.rows.size(), 3u);
+  EXPECT_EQ(b.rows[0].width, 2u);  // parsed before the wider line: keeps its shorter list
+  EXPECT_EQ(b.rows[1].width, 4u);
+  EXPECT_EQ(b.rows[2].width, 4u);  // filled with empty texts up to the width
+  EXPECT_EQ(texts(b)[2], (std::vector<std::string>{"x", "", "", ""}));
+  EXPECT_EQ(b.rows[1].ordinal, 2.0);
+  const ImportCell* second = &b.cells[b.rows[1].first_cell];
+  EXPECT_TRUE(second[0].has_real);
+  EXPECT_EQ(second[0].real, 1.0);
+  EXPECT_FALSE(second[0].has_date);
+  EXPECT_TRUE(second[3].has_date);
+  EXPECT_EQ(second[3].date, 1706659200);
+  EXPECT_FALSE(b.cells[b.rows[2].first_cell + 1].has_real);
+}
+
+TEST_F(ImportParser, BatchesLeaveAtEveryThousandthLineThatGivesARow) {
+  for (int i = 1; i <= 2500; ++i) ASSERT_TRUE(line(std::to_string(i)).is_ok());
+  ASSERT_TRUE(line("", LineEnd::end_of_file).is_ok());  // after the final line break
+  EXPECT_EQ(state.line_counter, 2501u);
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  const auto batches = sent();
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0].rows.size(), 1000u);
+  EXPECT_EQ(batches[1].rows.size(), 1000u);
+  EXPECT_EQ(batches[2].rows.size(), 500u);  // no row for the empty text after the last break
+  EXPECT_EQ(batches[0].rows.back().ordinal, 1000.0);
+  EXPECT_EQ(batches[1].rows.front().ordinal, 1001.0);
+  EXPECT_EQ(batches[2].rows.back().ordinal, 2500.0);
+}
+
+TEST_F(ImportParser, ALineThatGivesNoRowSendsNothing) {
+  for (int i = 1; i <= 999; ++i) ASSERT_TRUE(line("v").is_ok());
+  ASSERT_TRUE(line("\"open").is_ok());      // line 1000 opens a quoted field
+  ASSERT_TRUE(line("closed\",z").is_ok());  // line 1001 completes it
+  // An empty line inside the file is a row of empty texts.
+  ASSERT_TRUE(line("").is_ok());
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  const auto batches = sent();
+  ASSERT_EQ(batches.size(), 1u);
+  const auto rows = texts(batches[0]);
+  ASSERT_EQ(rows.size(), 1001u);
+  EXPECT_EQ(rows[999], (std::vector<std::string>{"open\nclosed", "z"}));
+  EXPECT_EQ(batches[0].rows[999].ordinal, 1001.0);
+  EXPECT_EQ(rows[1000], (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(ImportParser, QuotedLineBreaksKeepTheirBytes) {
+  ASSERT_TRUE(line("1,\"a", LineEnd::cr_lf).is_ok());
+  ASSERT_TRUE(line("b", LineEnd::cr).is_ok());
+  ASSERT_TRUE(line("c", LineEnd::lf).is_ok());
+  ASSERT_TRUE(line("d\"\"e\",2", LineEnd::lf).is_ok());
+  // A record still open at the end of the file is closed there and kept.
+  ASSERT_TRUE(line("3,\"tail", LineEnd::lf).is_ok());
+  ASSERT_TRUE(line("", LineEnd::end_of_file).is_ok());
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  const auto batches = sent();
+  ASSERT_EQ(batches.size(), 1u);
+  const auto rows = texts(batches[0]);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "a\r\nb\rc\nd\"e", "2"}));
+  EXPECT_EQ(batches[0].rows[0].ordinal, 4.0);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"3", "tail\n", ""}));
+  EXPECT_EQ(batches[0].rows[1].ordinal, 6.0);
+}
+
+TEST_F(ImportParser, DecodingFollowsTheFirstLine) {
+  // A UTF-8 file: the mark of the first line goes, a later mark stays as U+FEFF.
+  ASSERT_TRUE(line("\xEF\xBB\xBF"
+                   "a,b")
+                  .is_ok());
+  ASSERT_TRUE(line("\xEF\xBB\xBF"
+                   "c")
+                  .is_ok());
+  ASSERT_TRUE(line("bad \xFF byte").is_ok());
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  EXPECT_EQ(state.encoding, encoding::Encoding::Utf8);
+  const auto rows = texts(sent().at(0));
+  EXPECT_EQ(rows[0][0], "a");
+  EXPECT_EQ(rows[1][0],
+            "\xEF\xBB\xBF"
+            "c");
+  EXPECT_EQ(rows[2][0], "bad \xEF\xBF\xBD byte");
+}
+
+TEST_F(ImportParser, Utf16FileWithMarksOnLaterLines) {
+  const std::string le_a = std::string(
+      "\xFF\xFE"
+      "a\0,\0b\0",
+      8);
+  ASSERT_TRUE(line(le_a).is_ok());
+  ASSERT_TRUE(line(std::string("c\0", 2)).is_ok());
+  // A later line with a UTF-8 mark is read as UTF-8, for that line alone.
+  ASSERT_TRUE(line("\xEF\xBB\xBF"
+                   "d,e")
+                  .is_ok());
+  ASSERT_TRUE(line(std::string("f\0", 2) + "\x41").is_ok());  // odd last byte
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  EXPECT_EQ(state.encoding, encoding::Encoding::Utf16Le);
+  const auto rows = texts(sent().at(0));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"c", ""}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"d", "e"}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"f\xEF\xBF\xBD", ""}));
+}
+
+TEST_F(ImportParser, TooManyFieldsFailsBeforeAnyColumnIsAdded) {
+  ASSERT_TRUE(line("a,b").is_ok());
+  const std::string wide = std::string(kMaxSheetFields, ',');  // 666 fields
+  const Status s = line(wide);
+  ASSERT_FALSE(s.is_ok());
+  EXPECT_EQ(s.message(), "line 2 has 666 fields; a sheet holds at most 665");
+  EXPECT_EQ(column_names(db, table).size(), 3u + 6u);
+  EXPECT_EQ(state.columns->width(), 2u);
+  // The rows before it are still there to be sent.
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  EXPECT_EQ(sent().at(0).rows.size(), 1u);
+}
+
+TEST_F(ImportParser, TheWidestSheetHas665Fields) {
+  ASSERT_TRUE(line(std::string(kMaxSheetFields - 1, ',')).is_ok());
+  const auto names = column_names(db, table);
+  ASSERT_EQ(names.size(), 1998u);
+  EXPECT_EQ(names.back(), "col_665_date");
+}
+
+TEST_F(ImportParser, ColumnStatementFailureIsAnswered) {
+  {
+    auto locked = db.conn->lock();
+    ASSERT_EQ(sqlite3_exec(locked.db(), ("DROP TABLE " + table).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  const Status s = line("a,b");
+  ASSERT_FALSE(s.is_ok());
+  EXPECT_NE(s.message().find("no such table"), std::string::npos) << s.message();
+  EXPECT_EQ(state.columns->width(), 0u);
+  EXPECT_TRUE(state.batch.empty());
+}
+
+TEST_F(ImportParser, SendFailsOnceTheInserterStopped) {
+  channel->stop_receiving("disk full");
+  for (int i = 1; i < 1000; ++i) ASSERT_TRUE(line("x").is_ok());
+  const Status s = line("x");
+  ASSERT_FALSE(s.is_ok());
+  EXPECT_EQ(s.message(), "disk full");
+}
+
+}  // namespace
