@@ -1,0 +1,221 @@
+// The import's batch inserter on a real connection: what one batch stores, how the insert text
+// follows the row widths, and that a failing batch leaves nothing of itself and no transaction.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db_manager/db_manager.h"
+#include "invoke/import_inserter.h"
+#include "invoke/sheet_layout.h"
+
+namespace {
+
+using namespace gridlark;
+
+std::shared_ptr<const ColumnNames> names(std::uint32_t width) {
+  auto columns = std::make_shared<ColumnNames>();
+  for (std::uint32_t n = 1; n <= width; ++n) {
+    columns->text.push_back(text_column_name(n));
+    columns->real.push_back(real_column_name(n));
+    columns->date.push_back(date_column_name(n));
+  }
+  return columns;
+}
+
+struct Cell {
+  std::string text;
+  std::optional<double> real;
+  std::optional<std::int64_t> date;
+};
+
+void add_row(ImportBatch& batch, double ordinal, const std::vector<Cell>& cells) {
+  batch.rows.push_back({ordinal, static_cast<std::uint32_t>(cells.size()), batch.cells.size()});
+  for (const auto& c : cells) {
+    ImportCell cell;
+    cell.text_offset = batch.text.size();
+    cell.text_length = c.text.size();
+    batch.text += c.text;
+    cell.has_real = c.real.has_value();
+    cell.real = c.real.value_or(0);
+    cell.has_date = c.date.has_value();
+    cell.date = c.date.value_or(0);
+    batch.cells.push_back(cell);
+  }
+}
+
+// Every row of the table in id order, each value as SQLite's quote() writes it.
+std::vector<std::string> dump(sqlite3* db, const std::string& table, std::uint32_t width) {
+  std::string sql = "SELECT quote(ordinal)";
+  for (std::uint32_t n = 1; n <= width; ++n) {
+    sql += " || ',' || quote(col_" + std::to_string(n) + ") || ',' || quote(col_" +
+           std::to_string(n) + "_real) || ',' || quote(col_" + std::to_string(n) + "_date)";
+  }
+  sql += " FROM " + table + " ORDER BY id";
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+  std::vector<std::string> rows;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+struct ImportInserter : ::testing::Test {
+  void SetUp() override {
+    auto locked = db.conn->lock();
+    ASSERT_TRUE(create_sheet_table(locked.db(), table).is_ok());
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(add_field_columns(locked.db(), table, n).is_ok());
+    }
+  }
+  DbManager db;
+  std::string table = "Tinsert01";
+  InsertText insert;
+};
+
+TEST_F(ImportInserter, InsertTextNamesTheRowsColumns) {
+  EXPECT_EQ(build_insert_sql("Tab", *names(2), 2),
+            "INSERT INTO \"Tab\" (ordinal, col_1, col_2, col_1_real, col_2_real, col_1_date, "
+            "col_2_date) VALUES (?, ?, ?, ?, ?, ?, ?);");
+  EXPECT_EQ(build_insert_sql("Tab", *names(3), 1),
+            "INSERT INTO \"Tab\" (ordinal, col_1, col_1_real, col_1_date) VALUES (?, ?, ?, ?);");
+}
+
+TEST_F(ImportInserter, RowsOfDifferentWidthsInOneBatch) {
+  ImportBatch batch;
+  batch.columns = names(3);
+  add_row(batch, 1, {{"a", {}, {}}, {"", {}, {}}});
+  // A wider line in the middle of the batch.
+  add_row(batch, 2, {{"1", 1.0, {}}, {"2024-01-31", {}, 1706659200}, {"x", {}, {}}});
+  add_row(batch, 3, {{"-2.5", -2.5, {}}, {"", {}, {}}, {"", {}, {}}});
+  auto locked = db.conn->lock();
+  ASSERT_TRUE(store_import_batch(locked, table, batch, insert).is_ok());
+  const std::vector<std::string> expected = {
+      // Columns added after a row was parsed are NULL for it, not empty texts.
+      "1.0,'a',NULL,NULL,'',NULL,NULL,NULL,NULL,NULL",
+      "2.0,'1',1.0,NULL,'2024-01-31',NULL,1706659200,'x',NULL,NULL",
+      "3.0,'-2.5',-2.5,NULL,'',NULL,NULL,'',NULL,NULL",
+  };
+  EXPECT_EQ(dump(locked.db(), table, 3), expected);
+  EXPECT_EQ(insert.width, 3u);
+  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0);
+}
+
+TEST_F(ImportInserter, OneInsertTextServesEveryBatchOfTheSameWidth) {
+  auto locked = db.conn->lock();
+  const std::size_t cached_before = locked.cache().size();
+  for (int b = 0; b < 3; ++b) {
+    ImportBatch batch;
+    batch.columns = names(2);
+    for (int r = 0; r < 10; ++r) add_row(batch, b * 10 + r, {{"v", {}, {}}, {"w", {}, {}}});
+    ASSERT_TRUE(store_import_batch(locked, table, batch, insert).is_ok());
+  }
+  const std::string sql = insert.sql;
+  EXPECT_EQ(sql, build_insert_sql(table, *names(2), 2));
+  // Compiled once, in the connection's cache; the same statement comes back for the text.
+  EXPECT_EQ(locked.cache().size(), cached_before + 1);
+  sqlite3_stmt* first = locked.cache().acquire(locked.db(), sql);
+  EXPECT_EQ(locked.cache().acquire(locked.db(), sql), first);
+  EXPECT_EQ(dump(locked.db(), table, 2).size(), 30u);
+}
+
+TEST_F(ImportInserter, FailingInsertLeavesNothingOfTheBatch) {
+  auto locked = db.conn->lock();
+  ImportBatch good;
+  good.columns = names(1);
+  add_row(good, 1, {{"kept", {}, {}}});
+  ASSERT_TRUE(store_import_batch(locked, table, good, insert).is_ok());
+
+  // A unique index makes the second row of the next batch fail after its first row went in.
+  ASSERT_EQ(sqlite3_exec(locked.db(), ("CREATE UNIQUE INDEX u ON " + table + "(col_1)").c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ImportBatch bad;
+  bad.columns = names(1);
+  add_row(bad, 2, {{"new", {}, {}}});
+  add_row(bad, 3, {{"kept", {}, {}}});
+  const Status s = store_import_batch(locked, table, bad, insert);
+  ASSERT_FALSE(s.is_ok());
+  EXPECT_NE(s.message().find("UNIQUE constraint failed"), std::string::npos) << s.message();
+  EXPECT_EQ(dump(locked.db(), table, 1), (std::vector<std::string>{"1.0,'kept',NULL,NULL"}));
+  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0) << "the transaction was left open";
+}
+
+TEST_F(ImportInserter, FailingCommitIsRolledBack) {
+  auto locked = db.conn->lock();
+  // A deferred foreign key that every inserted row breaks: the rows go in, COMMIT refuses.
+  const std::string setup =
+      "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+      "CREATE TABLE child(p INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+      "CREATE TRIGGER t AFTER INSERT ON " +
+      table + " BEGIN INSERT INTO child VALUES (42); END;";
+  ASSERT_EQ(sqlite3_exec(locked.db(), setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  ImportBatch batch;
+  batch.columns = names(1);
+  add_row(batch, 1, {{"a", {}, {}}});
+  const Status s = store_import_batch(locked, table, batch, insert);
+  ASSERT_FALSE(s.is_ok());
+  EXPECT_EQ(s.message(), "FOREIGN KEY constraint failed");
+  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0) << "the transaction was left open";
+  EXPECT_TRUE(dump(locked.db(), table, 1).empty());
+}
+
+TEST_F(ImportInserter, MissingTableFailsWithItsError) {
+  auto locked = db.conn->lock();
+  ASSERT_EQ(sqlite3_exec(locked.db(), ("DROP TABLE " + table).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ImportBatch batch;
+  batch.columns = names(1);
+  add_row(batch, 1, {{"a", {}, {}}});
+  const Status s = store_import_batch(locked, table, batch, insert);
+  ASSERT_FALSE(s.is_ok());
+  EXPECT_NE(s.message().find("no such table: Tinsert01"), std::string::npos) << s.message();
+  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0);
+}
+
+// A test sink that records the events it is given.
+struct Events : EventSink {
+  void emit(std::string_view event, std::string payload) override {
+    std::lock_guard lock(mutex);
+    seen.push_back(std::string(event) + " " + payload);
+  }
+  std::mutex mutex;
+  std::vector<std::string> seen;
+};
+
+TEST_F(ImportInserter, WorkerSendsEmitFirstOnceAndStopsOnFailure) {
+  auto events = std::make_shared<Events>();
+  auto channel = std::make_shared<ImportChannel>(8);
+  ImportBatch empty;
+  ASSERT_TRUE(channel->send(std::move(empty)));  // dropped without a transaction
+  for (int b = 0; b < 2; ++b) {
+    ImportBatch batch;
+    batch.columns = names(1);
+    add_row(batch, b + 1, {{"r", {}, {}}});
+    ASSERT_TRUE(channel->send(std::move(batch)));
+  }
+  channel->close();
+  insert_worker(channel, table, db.conn, events);
+  EXPECT_EQ(events->seen, (std::vector<std::string>{"emit-first null"}));
+  EXPECT_FALSE(channel->failure().has_value());
+
+  // A batch for a table that is gone: the worker stops its channel with the error.
+  auto second = std::make_shared<ImportChannel>(8);
+  ImportBatch batch;
+  batch.columns = names(1);
+  add_row(batch, 1, {{"r", {}, {}}});
+  ASSERT_TRUE(second->send(std::move(batch)));
+  second->close();
+  insert_worker(second, "Tmissing1", db.conn, events);
+  ASSERT_TRUE(second->failure().has_value());
+  EXPECT_NE(second->failure()->find("no such table"), std::string::npos);
+  EXPECT_EQ(events->seen.size(), 1u);  // no "emit-first" for a batch that was not stored
+  ImportBatch late;
+  EXPECT_FALSE(second->send(std::move(late)));
+}
+
+}  // namespace
