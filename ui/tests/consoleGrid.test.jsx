@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
-import { copyAnswer, resultGridSettings } from '../src/lib/consoleGrid.js';
+import { copyAnswer, gridData, resultGridSettings } from '../src/lib/consoleGrid.js';
 
 // The grid is replaced by a recorder of what was built and destroyed.
 const grids = vi.hoisted(() => []);
-vi.mock('handsontable', () => ({
+vi.mock('../src/components/handsontable.js', () => ({
   default: vi.fn(function FakeGrid(element, settings) {
     this.element = element;
     this.settings = settings;
@@ -18,6 +18,7 @@ vi.mock('handsontable', () => ({
 }));
 
 const { default: ResultGrid } = await import('../src/components/ResultGrid.jsx');
+const { default: Handsontable } = await import('../src/components/handsontable.js');
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -72,6 +73,14 @@ describe('result grid settings', () => {
   });
 
   it.each([
+    ['no rows', [], [[]]],
+    ['not an answer', undefined, [[]]],
+    ['rows', [['a'], ['b']], [['a'], ['b']]],
+  ])('gives the grid %s as rows of values', (_name, input, expected) => {
+    expect(gridData(input)).toEqual(expected);
+  });
+
+  it.each([
     ['an empty answer', [], []],
     ['not an answer', undefined, []],
     ['a malformed row', [null, ['x']], [[], ['x']]],
@@ -121,5 +130,18 @@ describe('ResultGrid', () => {
 
     act(() => root.render(<div />));
     expect(grids[1].destroyed).toBe(true);
+  });
+
+  it('a grid that cannot be built is logged and leaves the page standing', () => {
+    const Grid = vi.mocked(Handsontable);
+    Grid.mockImplementationOnce(() => {
+      throw new Error('cannot build');
+    });
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    act(() => root.render(<ResultGrid data={[['1']]} />));
+    expect(container.querySelector('[data-testid="result-grid"]')).not.toBeNull();
+    expect(errors).toHaveBeenCalledWith('結果表示エラー:', expect.any(Error));
+    act(() => root.render(<div />));
+    errors.mockRestore();
   });
 });

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import Handsontable from 'handsontable';
+import Handsontable from './handsontable.js';
 import { resultGridSettings } from '../lib/consoleGrid.js';
 
 // Box of one result grid: the window less the header, the tab strip and the result card's own
@@ -18,8 +18,14 @@ export default function ResultGrid({ data }) {
   const holder = useRef(null);
 
   useEffect(() => {
-    const grid = new Handsontable(holder.current, resultGridSettings(data));
-    return () => grid.destroy();
+    // A grid that cannot be built must not take the console and its other answers with it.
+    let grid = null;
+    try {
+      grid = new Handsontable(holder.current, resultGridSettings(data));
+    } catch (error) {
+      console.error('結果表示エラー:', error);
+    }
+    return () => grid?.destroy();
   }, [data]);
 
   return (

@@ -8,9 +8,18 @@ export function copyAnswer(answer) {
   return Array.isArray(answer) ? answer.map((row) => (Array.isArray(row) ? [...row] : [])) : [];
 }
 
+// The grid decides from the first row whether its data are rows of values or records; with no
+// row at all it takes them for records and then refuses to add the one column that the minimum
+// asks for, which would take the whole window down. An answer without rows is therefore given
+// as one row without values, which shows the same single empty cell.
+export function gridData(answer) {
+  const rows = copyAnswer(answer);
+  return rows.length === 0 ? [[]] : rows;
+}
+
 export function resultGridSettings(answer) {
   return {
-    data: copyAnswer(answer),
+    data: gridData(answer),
     colHeaders: true,
     rowHeaders: true,
     rowHeaderWidth: RESULT_ROW_HEADER_WIDTH,

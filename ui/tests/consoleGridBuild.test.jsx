@@ -1,0 +1,70 @@
+// The console's result grids built by the real grid library.
+import { afterEach, describe, expect, it } from 'vitest';
+import { act } from 'react';
+import { createRoot } from 'react-dom/client';
+import Handsontable from '../src/components/handsontable.js';
+import ResultGrid from '../src/components/ResultGrid.jsx';
+import { resultGridSettings } from '../src/lib/consoleGrid.js';
+
+globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+
+const built = [];
+afterEach(() => {
+  for (const { grid, element } of built.splice(0)) {
+    grid.destroy();
+    element.remove();
+  }
+});
+
+function build(answer) {
+  const element = document.createElement('div');
+  document.body.appendChild(element);
+  const grid = new Handsontable(element, resultGridSettings(answer));
+  built.push({ grid, element });
+  return grid;
+}
+
+describe('result grids of the real grid library', () => {
+  // Guards the fault where a statement without rows (an INSERT, a CREATE TABLE) crashed the
+  // whole console window: the library took an empty list for records and refused the one
+  // column that the minimum asks for.
+  it('an answer without rows shows one empty cell', () => {
+    const grid = build([]);
+    expect(grid.countRows()).toBe(1);
+    expect(grid.countCols()).toBe(1);
+    expect(grid.getDataAtCell(0, 0) ?? '').toBe('');
+  });
+
+  it('three rows of two values show as three rows under A and B, numbered from 1', () => {
+    const grid = build([
+      ['1', 'x'],
+      ['2', ''],
+      ['3', 'z'],
+    ]);
+    expect(grid.countRows()).toBe(3);
+    expect(grid.countCols()).toBe(2);
+    expect(grid.getDataAtCell(2, 1)).toBe('z');
+    expect(grid.getDataAtCell(1, 1)).toBe('');
+    expect(grid.getColHeader(0)).toBe('A');
+    expect(grid.getColHeader(1)).toBe('B');
+    expect(grid.getRowHeader(0)).toBe(1);
+  });
+
+  it("an edit in the grid leaves the console's answer as it was", () => {
+    const answer = [['1', 'x']];
+    const grid = build(answer);
+    grid.setDataAtCell(0, 1, 'edited');
+    expect(grid.getDataAtCell(0, 1)).toBe('edited');
+    expect(answer).toEqual([['1', 'x']]);
+  });
+
+  it('ResultGrid mounts an answer without rows without throwing', () => {
+    const container = document.createElement('div');
+    document.body.appendChild(container);
+    const root = createRoot(container);
+    expect(() => act(() => root.render(<ResultGrid data={[]} />))).not.toThrow();
+    expect(container.querySelector('.handsontable')).not.toBeNull();
+    act(() => root.unmount());
+    container.remove();
+  });
+});
