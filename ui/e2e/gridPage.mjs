@@ -15,10 +15,11 @@ export async function activeTable(app) {
   return app.exec(`const tab = document.querySelector('.sheet-tab.active'); return tab ? tab.getAttribute('data-table') : null`);
 }
 
-// The rendered rows of the grid (only the rows in view are rendered).
+// The rendered rows of the grid (only the rows in view are rendered). The grid draws blanks
+// as no-break spaces, since it keeps leading and trailing blanks; they are read back as blanks.
 export function cellTexts(app) {
   return app.exec(`return [...document.querySelectorAll('.sheet-grid .ht_master .htCore tbody tr')]
-    .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent))`);
+    .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent.replace(/\u00a0/g, ' ')))`);
 }
 
 export function rowHeaderTexts(app) {
