@@ -1,0 +1,170 @@
+// Imports running side by side with each other and with short commands on the one connection:
+// every import keeps its own rows and events, and a sheet removed while it loads ends its
+// import cleanly.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db_manager/db_manager.h"
+#include "invoke/import_reader.h"
+#include "support/driver_process.h"
+
+namespace {
+
+using namespace gridlark;
+using gridlark::test::TempDir;
+
+// Records events; may run a hook on each one (on the emitting thread, lock not held).
+struct Events : EventSink {
+  void emit(std::string_view event, std::string payload) override {
+    {
+      std::lock_guard lock(mutex);
+      seen.push_back(std::string(event) + " " + payload);
+    }
+    if (hook) hook(event);
+  }
+  std::vector<std::string> all() {
+    std::lock_guard lock(mutex);
+    return seen;
+  }
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  std::function<void(std::string_view)> hook;
+};
+
+std::string scalar(DbManager& db, const std::string& sql) {
+  auto locked = db.conn->lock();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(locked.db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    return std::string("error: ") + sqlite3_errmsg(locked.db());
+  }
+  std::string value = "<no row>";
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(stmt, 0);
+    value = text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
+  }
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+TEST(ImportConcurrency, SeveralImportsAndShortCommandsAtOnce) {
+  TempDir dir;
+  DbManager db;
+  constexpr int kImports = 4;
+  constexpr int kLines = 4500;
+  std::vector<std::string> paths;
+  std::vector<std::string> tables;
+  std::vector<std::shared_ptr<Events>> events;
+  for (int k = 0; k < kImports; ++k) {
+    std::string bytes;
+    // Each file has its own width, and a wider line in its middle.
+    for (int i = 1; i <= kLines; ++i) {
+      bytes += "f" + std::to_string(k) + "," + std::to_string(i);
+      if (i == 2000) bytes += std::string(static_cast<std::size_t>(k + 1), ',') + "wide";
+      bytes += "\n";
+    }
+    paths.push_back(dir.write("f" + std::to_string(k) + ".csv", bytes));
+    tables.push_back("Tconc000" + std::to_string(k));
+    events.push_back(std::make_shared<Events>());
+  }
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  // A short command that takes the lock again and again while the imports run.
+  std::thread reader([&] {
+    while (!done.load()) {
+      for (const auto& t : tables) {
+        (void)scalar(db, "SELECT count(*) FROM " + t);
+        ++reads;
+      }
+    }
+  });
+  std::vector<std::thread> workers;
+  for (int k = 0; k < kImports; ++k) {
+    workers.emplace_back(open_worker, paths[static_cast<std::size_t>(k)],
+                         tables[static_cast<std::size_t>(k)], db.conn,
+                         events[static_cast<std::size_t>(k)]);
+  }
+  for (auto& w : workers) w.join();
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+
+  for (int k = 0; k < kImports; ++k) {
+    const auto& t = tables[static_cast<std::size_t>(k)];
+    EXPECT_EQ(
+        scalar(db, "SELECT count(*) FROM " + t + " WHERE col_1 = 'f" + std::to_string(k) + "'"),
+        std::to_string(kLines));
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM " + t + " WHERE col_2_real = ordinal"),
+              std::to_string(kLines));
+    EXPECT_EQ(
+        scalar(db, "SELECT col_" + std::to_string(k + 3) + " FROM " + t + " WHERE ordinal = 2000"),
+        "wide");
+    EXPECT_EQ(events[static_cast<std::size_t>(k)]->all(),
+              (std::vector<std::string>{"emit-first null", "emit-open \"" + t + "\""}));
+  }
+  // The connection is free and outside any transaction.
+  auto locked = db.conn->lock();
+  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0);
+}
+
+TEST(ImportConcurrency, SheetRemovedWhileItLoads) {
+  TempDir dir;
+  DbManager db;
+  std::string bytes;
+  for (int i = 1; i <= 20000; ++i) bytes += std::to_string(i) + ",x\n";
+  const std::string path = dir.write("big.csv", bytes);
+  const std::string table = "Tremove01";
+  auto events = std::make_shared<Events>();
+  // Removes the sheet as soon as its first rows are stored, as the interface may.
+  events->hook = [&](std::string_view event) {
+    if (event == "emit-first") {
+      auto locked = db.conn->lock();
+      sqlite3_exec(locked.db(), ("DROP TABLE " + table).c_str(), nullptr, nullptr, nullptr);
+    }
+  };
+  open_worker(path, table, db.conn, events);
+  const auto seen = events->all();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "emit-first null");
+  EXPECT_EQ(seen[1].rfind("emit-error ", 0), 0u) << seen[1];
+  EXPECT_NE(seen[1].find("no such table"), std::string::npos) << seen[1];
+  EXPECT_EQ(seen[2], "emit-open \"" + table + "\"");
+  auto locked = db.conn->lock();
+  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0);
+}
+
+TEST(ImportConcurrency, SheetRenamedWhileItLoads) {
+  TempDir dir;
+  DbManager db;
+  std::string bytes;
+  for (int i = 1; i <= 5000; ++i) bytes += std::to_string(i) + "\n";
+  const std::string path = dir.write("r.csv", bytes);
+  const std::string table = "Trename01";
+  auto events = std::make_shared<Events>();
+  events->hook = [&](std::string_view event) {
+    if (event == "emit-first") {
+      auto locked = db.conn->lock();
+      sqlite3_exec(locked.db(), ("ALTER TABLE " + table + " RENAME TO renamed").c_str(), nullptr,
+                   nullptr, nullptr);
+    }
+  };
+  open_worker(path, table, db.conn, events);
+  const auto seen = events->all();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[1].find("no such table"), std::string::npos) << seen[1];
+  // The rows stored before the rename stay, under the new name.
+  const std::string stored = scalar(db, "SELECT count(*) FROM renamed");
+  EXPECT_NE(stored, "0");
+  EXPECT_EQ(std::stoi(stored) % 1000, 0) << "a batch was stored in part";
+}
+
+}  // namespace
