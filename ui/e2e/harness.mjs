@@ -223,6 +223,13 @@ export class App {
     return r.ok;
   }
 
+  // Under automation: files dropped on a window (this one unless `label` is given), delivered
+  // as the native drop delivers them.
+  async dropFiles(paths, label) {
+    const r = await this.invoke('plugin:automation|drop_files', label ? { paths, label } : { paths });
+    if (r.err) throw new Error(r.err);
+  }
+
   // Resolves after the page has drawn two more frames, so a screenshot shows the latest state.
   waitForFrame() {
     return this.execAsync(

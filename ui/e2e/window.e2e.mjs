@@ -178,6 +178,25 @@ export const tests = [
     },
   ],
   [
+    'a file drop reaches the listeners of the window it was dropped on',
+    async (app) => {
+      const r = await app.execAsync(
+        `const done = arguments[arguments.length - 1];
+         (async () => {
+           const got = [];
+           const stop = await window.__wv.listen('webview://file-drop', (e) => got.push(e.payload));
+           await window.__wv.invoke('plugin:automation|drop_files', { paths: ['/tmp/none-1.csv', '/tmp/ü 2.csv'] });
+           for (let i = 0; i < 50 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
+           await stop();
+           return got;
+         })().then(done, (e) => done({ err: String(e) }));`,
+      );
+      assert.deepEqual(r, [{ paths: ['/tmp/none-1.csv', '/tmp/ü 2.csv'] }]);
+      const bad = await app.invoke('plugin:automation|drop_files', { paths: 'x' });
+      assert.equal(bad.err, 'invalid args `paths`: expected a list of paths');
+    },
+  ],
+  [
     'the scripted open dialog answers the page and records what it asked for',
     async (app) => {
       await app.scriptDialog('open', ['/tmp/x.csv', '/tmp/y.csv']);

@@ -75,6 +75,11 @@ class App final : private BackendHost {
   Status create_window(const WindowConfig& config);
   void set_window_title(const std::string& label, const std::string& title);
 
+  // Sends the file-drop event to `window`, as a drop of `paths` on it would.
+  void deliver_file_drop(const std::string& window, std::vector<std::string> paths) {
+    on_file_drop(window, std::move(paths));
+  }
+
   // Event listeners of a window's page.
   void add_listener(const std::string& window, std::uint64_t handler, std::string event);
   void remove_listener(const std::string& window, std::uint64_t handler);
