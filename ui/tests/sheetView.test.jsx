@@ -174,6 +174,28 @@ describe('loading and paging', () => {
     expect(button('tooltip-sql-update').disabled).toBe(true);
   });
 
+  it('covers the window only while a page load takes longer than a moment', async () => {
+    sheet(3);
+    await mount();
+    const overlay = () => document.querySelector('[data-testid="loading-overlay"]');
+    const quick = native.handlers.invoke_select;
+    let seenQuick = false;
+    native.handlers.invoke_select = (args) => {
+      seenQuick = seenQuick || !!overlay();
+      return quick(args);
+    };
+    await act(async () => button('tooltip-sql-select').click());
+    await until(() => selects().length === 2, 'the quick reload');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(seenQuick || !!overlay()).toBe(false);
+    let release;
+    native.handlers.invoke_select = (args) => new Promise((resolve) => { release = () => resolve(quick(args)); });
+    await act(async () => button('tooltip-sql-select').click());
+    await until(() => !!overlay(), 'the overlay of a slow page load');
+    await act(async () => release());
+    await until(() => !overlay(), 'the overlay to go');
+  });
+
   it('reloads the shown page on "emit-first"', async () => {
     sheet(3);
     await mount();

@@ -161,7 +161,7 @@ export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
               )}
             </Card.Header>
             <Card.Body>
-              <Form.Label className="small">
+              <Form.Label className="small text-nowrap">
                 <OrderIcon order={order} />
                 順序
               </Form.Label>

@@ -9,6 +9,10 @@ import { buildFilters, buildOrder } from '../lib/queryArgs.js';
 
 const POLL_MS = 1000; // while an import runs, the description follows its growth
 const FIRST_PAGE_DELAY_MS = 100;
+// A page load that is answered and drawn within this time shows no overlay: the overlay's
+// full-window blur costs more to draw than a quick page load takes, and flashing it at every
+// page step made paging slower than the query behind it.
+const OVERLAY_DELAY_MS = 200;
 
 export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, selectionRef }) {
   const [offset, setOffset] = useState(0);
@@ -56,7 +60,11 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
       const request = ++requestRef.current;
       const table = fileRef.current.table;
       const shown = shownColumns(list);
-      overlay.show();
+      let overlayShown = false;
+      const overlayTimer = later(() => {
+        overlayShown = true;
+        overlay.show();
+      }, OVERLAY_DELAY_MS);
       const scroll = grid.scrollOffsets();
       try {
         const page = await invoke('invoke_select', {
@@ -75,10 +83,12 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
       } catch (error) {
         console.error('データ取得エラー:', error);
       } finally {
-        if (mountedRef.current) overlay.hide();
+        clearTimeout(overlayTimer);
+        timersRef.current.delete(overlayTimer);
+        if (mountedRef.current && overlayShown) overlay.hide();
       }
     },
-    [columnsRef, grid, overlay, selectionRef, lastStoredOrdinal],
+    [columnsRef, grid, overlay, selectionRef, lastStoredOrdinal, later],
   );
 
   const describe = useCallback(
