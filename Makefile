@@ -6,7 +6,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
 
-.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export format format-check fuzz-smoke
+.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke
 
 deps:
 	@scripts/install-deps.sh
@@ -62,3 +62,7 @@ bench: build
 # The export benchmark alone: 1,000,000 rows against the sqlite3 shell.
 bench-export: build
 	scripts/bench-export.sh
+
+# The import benchmark alone: a 1,000,000-row CSV against the sqlite3 shell.
+bench-import: build
+	scripts/bench-import.sh
