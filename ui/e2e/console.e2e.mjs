@@ -158,6 +158,11 @@ export const tests = [
       check(await app.exec(`return document.querySelector('[data-testid="run-button"]').disabled`), 'run enabled');
       const size = await app.exec('return [window.innerWidth, window.innerHeight]');
       check(size[0] === 800 && size[1] === 480, `console size ${size}`);
+      await showMain(app);
+      const windows = await app.invoke('plugin:window|get_all_windows');
+      const entry = (windows.ok || []).find((w) => w.label === 'editor-sql');
+      check(entry && entry.title === 'Gridlark v0.7.0 - SQL Editor', `console window ${JSON.stringify(windows)}`);
+      await showConsole(app);
       await drawn(app, 'console-empty');
     },
   ],
@@ -206,6 +211,15 @@ export const tests = [
       check((await activeTitle(app)) === '結果 #21行', 'the second result is active');
       check((await textOf(app, '[data-testid="result-columns"]')) === '1列', 'one column');
       check(JSON.stringify(await resultCells(app)) === JSON.stringify([['banana']]), 'banana');
+      // The editor's binding ran the query instead of its own Ctrl+Enter action (a new line).
+      await clickEditorTab(app);
+      const expected = `SELECT col_2 FROM "${table}" WHERE col_1 = '2'`;
+      await app.waitFor(async () => (await editorText(app)) === expected, {
+        timeout: 5000,
+        message: `the editor text unchanged (now ${JSON.stringify(await editorText(app))})`,
+      });
+      await (await app.findAll('#sql-editor-tabs [role="tab"]'))[2].click();
+      await app.waitFor(async () => (await activeTitle(app)) === '結果 #21行', { message: 'tab 2 again' });
       // From the result tab the focus is outside the editor: the window's handler runs it.
       await (await app.find('[data-testid="result-rows"]')).click();
       await pressCtrlEnter(app);
