@@ -44,6 +44,8 @@ try {
      (async () => {
        // The page's clock is coarse (about 1 ms): the mean over many calls is the figure.
        const calls = 500;
+       // The page is still starting its interface right after the load; warm up first.
+       for (let i = 0; i < calls; i++) await window.__wv.invoke('plugin:app|version', {});
        const t = performance.now();
        for (let i = 0; i < calls; i++) await window.__wv.invoke('plugin:app|version', {});
        const sequential = (performance.now() - t) / calls;
