@@ -1,0 +1,85 @@
+// The import reader linked directly: the whole import of one file on the calling thread, with
+// the events it sends, including the failure of its very first statement.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db_manager/db_manager.h"
+#include "invoke/import_reader.h"
+#include "support/driver_process.h"
+
+namespace {
+
+using namespace gridlark;
+using gridlark::test::TempDir;
+
+struct Events : EventSink {
+  void emit(std::string_view event, std::string payload) override {
+    std::lock_guard lock(mutex);
+    seen.push_back(std::string(event) + " " + payload);
+  }
+  std::mutex mutex;
+  std::vector<std::string> seen;
+};
+
+std::string scalar(DbManager& db, const std::string& sql) {
+  auto locked = db.conn->lock();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(locked.db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    return std::string("error: ") + sqlite3_errmsg(locked.db());
+  }
+  std::string value = "<no row>";
+  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
+    value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+TEST(ImportReader, ImportsAFileAndAnnouncesIt) {
+  TempDir dir;
+  DbManager db;
+  auto events = std::make_shared<Events>();
+  open_worker(dir.write("a.csv", "x,1\r\ny,2\r\n"), "Treader01", db.conn, events);
+  EXPECT_EQ(events->seen, (std::vector<std::string>{"emit-first null", "emit-open \"Treader01\""}));
+  EXPECT_EQ(scalar(db, "SELECT group_concat(col_1 || '=' || col_2_real, ';') FROM Treader01"),
+            "x=1.0;y=2.0");
+}
+
+TEST(ImportReader, AFileWithoutRowsSendsOnlyEmitOpen) {
+  TempDir dir;
+  DbManager db;
+  auto events = std::make_shared<Events>();
+  open_worker(dir.write("empty.csv", ""), "Treader02", db.conn, events);
+  EXPECT_EQ(events->seen, (std::vector<std::string>{"emit-open \"Treader02\""}));
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM pragma_table_info('Treader02')"), "3");
+}
+
+// The table cannot be made (its name is taken): the existing table is left as it was, the
+// failure is reported and the sheet still announced, so the interface stops waiting.
+TEST(ImportReader, TableCreationFailure) {
+  TempDir dir;
+  DbManager db;
+  {
+    auto locked = db.conn->lock();
+    ASSERT_EQ(
+        sqlite3_exec(locked.db(), "CREATE TABLE Treader03(v); INSERT INTO Treader03 VALUES (7)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+  }
+  auto events = std::make_shared<Events>();
+  const std::string path = dir.write("a.csv", "a\n");
+  open_worker(path, "Treader03", db.conn, events);
+  ASSERT_EQ(events->seen.size(), 2u);
+  EXPECT_EQ(events->seen[0].rfind("emit-error ", 0), 0u);
+  EXPECT_NE(events->seen[0].find("already exists"), std::string::npos) << events->seen[0];
+  EXPECT_NE(events->seen[0].find("\"file\":\"" + path + "\""), std::string::npos);
+  EXPECT_EQ(events->seen[1], "emit-open \"Treader03\"");
+  EXPECT_EQ(scalar(db, "SELECT group_concat(v) FROM Treader03"), "7");
+}
+
+}  // namespace
