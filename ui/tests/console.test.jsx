@@ -13,7 +13,7 @@ vi.mock('@monaco-editor/react', async () => {
   return {
     default: function FakeEditor({ value, onChange, onMount, language, options, height }) {
       useEffect(() => {
-        const editor = { commands: new Map(), language, options, height };
+        const editor = { commands: new Map(), language, options, height, change: (v) => onChange(v) };
         editor.addCommand = (keys, fn) => editor.commands.set(keys, fn);
         editors.push(editor);
         onMount(editor, monaco);
@@ -159,6 +159,13 @@ describe('blank text', () => {
     await pressCtrlEnterOnWindow();
     await act(async () => editors[0].commands.get(CTRL_ENTER)());
     expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('a change without a text (the editor being disposed) keeps the text', async () => {
+    await type('SELECT 1');
+    await act(async () => editors[0].change(undefined));
+    expect($('[data-testid="editor"]').value).toBe('SELECT 1');
+    expect(runButton().disabled).toBe(false);
   });
 
   it('typing text enables the button, hides the hint and marks the tab 編集中', async () => {
