@@ -68,6 +68,8 @@ try {
   const t0 = Date.now();
   await showTab(app, 'big.csv');
   console.log(`big sheet of ${BIG} rows imported and shown after ${Date.now() - t0} ms`);
+  // Every import has ended before anything is measured, so no import competes with a page load.
+  await showTab(app, 'all.csv');
   await showTab(app, 'small.csv');
   const base = await pageLoads(app);
   await showTab(app, 'big.csv');

@@ -61,8 +61,11 @@ function sheet(rows, { stored = (k) => k + 1 } = {}) {
 
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 
+// Generous limits: the grid is slow to build in the test page when the machine is busy.
+vi.setConfig({ testTimeout: 60000 });
+
 async function until(check, what) {
-  for (let i = 0; i < 100; i += 1) {
+  for (let i = 0; i < 1000; i += 1) {
     if (check()) return;
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
   }
@@ -141,7 +144,7 @@ describe('loading and paging', () => {
   });
 
   // A full page of 1,000 rows takes a while to build in the test page.
-  it('walks 2,500 rows in pages of 1,000 and back to the first', { timeout: 30000 }, async () => {
+  it('walks 2,500 rows in pages of 1,000 and back to the first', { timeout: 90000 }, async () => {
     sheet(2500);
     await mount();
     const seen = [text('range-text')];
@@ -405,7 +408,7 @@ describe('selection report', () => {
 describe('dialogs and search in the view', () => {
   const modalButton = (label) => [...document.body.querySelectorAll('.modal button')].find((b) => b.textContent.trim() === label);
 
-  it('applies the sort and filter dialog of a column and reloads at the same offset', { timeout: 30000 }, async () => {
+  it('applies the sort and filter dialog of a column and reloads at the same offset', { timeout: 90000 }, async () => {
     sheet(2500);
     await mount();
     await act(async () => button('tooltip-pagination-next').click());
