@@ -28,7 +28,11 @@ std::string temporary_name(const std::string& target) {
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".%ld.%lu.%llx.tmp", static_cast<long>(::getpid()),
                 counter.fetch_add(1), static_cast<unsigned long long>(ticks));
-  return (folder / ("." + path.filename().string() + suffix)).string();
+  // The target's own name may already be as long as a name can be; a prefix of it suffices
+  // to tell whose temporary file this is.
+  constexpr std::size_t kNamePrefix = 120;
+  const std::string name = path.filename().string().substr(0, kNamePrefix);
+  return (folder / ("." + name + suffix)).string();
 }
 
 }  // namespace

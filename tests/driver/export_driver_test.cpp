@@ -263,6 +263,15 @@ TEST_F(ExportTest, QuotedValuesReadBackByTheImportIntoTheSameCells) {
                                        json::array({values[2], values[3]})}));
 }
 
+TEST_F(ExportTest, TargetNameOfTheLongestLength) {
+  // The temporary file's name must fit as well when the target's name has the longest length
+  // the file system allows (255 bytes).
+  make_numbered_sheet(1);
+  const std::string name(255, 'n');
+  EXPECT_EQ(run_export({{"bom", false}}, name), "\"r1\",\"v1\"\r\n");
+  EXPECT_EQ(count_events("emit-error"), 0);
+}
+
 TEST_F(ExportTest, ExistingTargetIsReplacedOnSuccess) {
   make_numbered_sheet(1);
   dir.write("out.csv", std::string(10000, 'x'));
