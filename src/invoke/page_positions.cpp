@@ -1,6 +1,7 @@
 #include "invoke/page_positions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -66,7 +67,20 @@ std::int64_t SheetPositions::position_of(sqlite3_int64 id) const {
   return (it != by_id.end() && it->first == id) ? it->second : 0;
 }
 
-Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out) {
+namespace {
+
+// One live row as the scan meets it: its sort key (SQLite orders NULL before every number)
+// and where the scan met it.
+struct LiveRow {
+  bool has_ordinal;
+  double ordinal;
+  sqlite3_int64 id;
+  std::uint32_t scanned;
+};
+
+// The numbering in SQL, for tables whose ordinals are not all numbers or NULL (a text stored
+// through the console sorts after every number, by collation, which only SQLite should decide).
+Status build_positions_in_sql(sqlite3* db, std::string_view table, SheetPositions& out) {
   out.ordered_ids.clear();
   out.by_id.clear();
   const Status read = read_rows(db,
@@ -81,8 +95,51 @@ Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out)
   for (std::size_t i = 0; i < out.ordered_ids.size(); ++i) {
     out.by_id.emplace_back(out.ordered_ids[i], static_cast<std::int64_t>(i + 1));
   }
-  // Imported and new sheets are mostly in id order already, which the sort handles quickly.
   std::sort(out.by_id.begin(), out.by_id.end());
+  return Status::ok();
+}
+
+}  // namespace
+
+Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out) {
+  out.ordered_ids.clear();
+  out.by_id.clear();
+  // One pass over the table in rowid order reads only the three fixed columns; sorting in
+  // memory is several times faster than letting SQLite sort every live row.
+  std::vector<LiveRow> rows;
+  bool numeric = true;
+  bool ascending = true;
+  sqlite3_int64 last_id = 0;
+  const Status read = read_rows(
+      db, "SELECT id, ordinal FROM " + quote_identifier(table) + " WHERE +deleted_at IS NULL",
+      [&](sqlite3_stmt* stmt) {
+        const sqlite3_int64 id = sqlite3_column_int64(stmt, 0);
+        const int type = sqlite3_column_type(stmt, 1);
+        if (type != SQLITE_NULL && type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
+          numeric = false;
+        }
+        if (!rows.empty() && id <= last_id) ascending = false;
+        last_id = id;
+        rows.push_back(LiveRow{type != SQLITE_NULL, sqlite3_column_double(stmt, 1), id,
+                               static_cast<std::uint32_t>(rows.size())});
+        return numeric ? Status::ok() : Status::error("ordinal of another type");
+      });
+  if (!numeric || rows.size() > UINT32_MAX) return build_positions_in_sql(db, table, out);
+  if (!read) return read;
+  out.by_id.reserve(rows.size());
+  for (const auto& row : rows) out.by_id.emplace_back(row.id, 0);
+  std::sort(rows.begin(), rows.end(), [](const LiveRow& a, const LiveRow& b) {
+    if (a.has_ordinal != b.has_ordinal) return !a.has_ordinal;
+    if (a.ordinal != b.ordinal) return a.ordinal < b.ordinal;
+    return a.id < b.id;
+  });
+  out.ordered_ids.reserve(rows.size());
+  for (std::size_t p = 0; p < rows.size(); ++p) {
+    out.ordered_ids.push_back(rows[p].id);
+    out.by_id[rows[p].scanned].second = static_cast<std::int64_t>(p + 1);
+  }
+  // A table scan meets rows in id order, so the list is sorted already; this is only a guard.
+  if (!ascending) std::sort(out.by_id.begin(), out.by_id.end());
   return Status::ok();
 }
 

@@ -26,21 +26,23 @@ bool same_name(std::string_view a, std::string_view b) {
   });
 }
 
-std::string from_clause(const SelectArgs& args) {
+std::string select_list(const SelectArgs& args) {
   std::string sql = "SELECT id, ordinal";
   for (const auto& column : args.columns) {
     sql += ", ";
     sql += quote_identifier(column);
   }
-  sql += " FROM ";
-  sql += quote_identifier(args.table);
   return sql;
+}
+
+std::string from_clause(const SelectArgs& args) {
+  return select_list(args) + " FROM " + quote_identifier(args.table);
 }
 
 // The page statement; the filter values stand as numbered parameters ?1, ?2, ... so that the
 // text the interface sent is never part of the SQL.
-std::string page_sql(const SelectArgs& args) {
-  std::string sql = from_clause(args);
+std::string page_tail(const SelectArgs& args) {
+  std::string sql = " FROM " + quote_identifier(args.table);
   if (args.filters.empty()) {
     sql += " WHERE deleted_at IS NULL";
   } else {
@@ -68,6 +70,8 @@ std::string page_sql(const SelectArgs& args) {
   }
   return sql;
 }
+
+std::string page_sql(const SelectArgs& args) { return select_list(args) + page_tail(args); }
 
 const char* type_name(int type) {
   switch (type) {
@@ -188,32 +192,91 @@ Status count_live(sqlite3* db, const std::string& table, std::int64_t& total) {
                    });
 }
 
-// The default-order page straight from the kept ids: one primary-key lookup per page row.
-Status read_kept_page(sqlite3* db, const SelectArgs& args, const SheetPositions& kept,
-                      TablePage& page) {
-  const auto live = static_cast<std::uint64_t>(kept.ordered_ids.size());
-  // Without a limit the whole selection is answered and the offset has no effect.
-  const std::uint64_t first = args.limit > 0 ? std::min(args.offset, live) : 0;
-  const std::uint64_t last = args.limit > 0 ? first + std::min(args.limit, live - first) : live;
+// The page's rows by their ids, in the given order: one primary-key lookup per row. Positions
+// come from the kept ones.
+Status read_rows_by_id(sqlite3* db, const SelectArgs& args, const SheetPositions& kept,
+                       const std::vector<sqlite3_int64>& ids, TablePage& page) {
   StatementHandle stmt;
   if (Status compiled = compile_page(db, from_clause(args) + " WHERE id = ?1", stmt); !compiled) {
     return compiled;
   }
   RowReader reader(args, page);
-  for (std::uint64_t p = first; p < last; ++p) {
+  page.ids.reserve(ids.size());
+  page.ordinals.reserve(ids.size());
+  for (const auto id : ids) {
     const std::size_t before = page.ids.size();
-    sqlite3_bind_int64(stmt.get(), 1, kept.ordered_ids[static_cast<std::size_t>(p)]);
+    sqlite3_bind_int64(stmt.get(), 1, id);
     if (Status read = step_rows(db, stmt.get(), std::ref(reader)); !read) return read;
-    // A kept id that no longer names a row means the positions are stale.
-    if (page.ids.size() != before + 1) return Status::error("kept positions are stale");
-    page.ordinals.push_back(static_cast<double>(p + 1));
+    const std::int64_t position = kept.position_of(id);
+    // An id that names no row, or no live one, means the kept positions are stale.
+    if (page.ids.size() != before + 1 || position == 0) {
+      return Status::error("kept positions are stale");
+    }
+    page.ordinals.push_back(static_cast<double>(position));
   }
   reader.finish();
   return Status::ok();
 }
 
+// The default-order page's ids straight from the kept ones, without scanning past `offset`.
+std::vector<sqlite3_int64> kept_page_ids(const SelectArgs& args, const SheetPositions& kept) {
+  const auto live = static_cast<std::uint64_t>(kept.ordered_ids.size());
+  // Without a limit the whole selection is answered and the offset has no effect.
+  const std::uint64_t first = args.limit > 0 ? std::min(args.offset, live) : 0;
+  const std::uint64_t last = args.limit > 0 ? first + std::min(args.limit, live - first) : live;
+  return {kept.ordered_ids.begin() + static_cast<std::ptrdiff_t>(first),
+          kept.ordered_ids.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+// The query plan's steps, to tell whether two statements walk the rows the same way.
+Status plan_of(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
+               std::vector<std::string>& steps) {
+  StatementHandle stmt;
+  if (Status compiled = compile_page(db, "EXPLAIN QUERY PLAN " + sql, stmt); !compiled) {
+    return compiled;
+  }
+  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  return step_rows(db, stmt.get(), [&](sqlite3_stmt* row) {
+    const auto* detail = sqlite3_column_text(row, 3);
+    steps.emplace_back(detail != nullptr ? reinterpret_cast<const char*>(detail) : "");
+    return Status::ok();
+  });
+}
+
+// A sorted or filtered page in two steps: first its ids alone (the sort then carries only the
+// key and the id instead of every requested cell), then its rows by id. The ids statement has
+// the page statement's WHERE, ORDER BY and bounds; it is used only when SQLite walks both the
+// same way, so rows with equal sort keys come in the same order as the page statement gives.
+Status read_sorted_page(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                        const SheetPositions& kept, TablePage& page, bool& used) {
+  used = false;
+  // Without a limit every selected row is answered anyway.
+  if (args.limit == 0) return Status::ok();
+  const std::string full = page_sql(args);
+  const std::string ids_sql = "SELECT id" + page_tail(args);
+  std::vector<std::string> full_plan;
+  std::vector<std::string> ids_plan;
+  if (Status planned = plan_of(db, full, values, full_plan); !planned) return planned;
+  if (Status planned = plan_of(db, ids_sql, values, ids_plan); !planned) return planned;
+  if (full_plan != ids_plan) return Status::ok();
+  StatementHandle stmt;
+  if (Status compiled = compile_page(db, ids_sql, stmt); !compiled) return compiled;
+  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  std::vector<sqlite3_int64> ids;
+  if (Status read = step_rows(db, stmt.get(),
+                              [&](sqlite3_stmt* row) {
+                                ids.push_back(sqlite3_column_int64(row, 0));
+                                return Status::ok();
+                              });
+      !read) {
+    return read;
+  }
+  used = true;
+  return read_rows_by_id(db, args, kept, ids, page);
+}
+
 Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
-                        TablePage& page) {
+                        TablePage& page, SelectPath& path) {
   constexpr auto kMaxBound = static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max());
   // SQLite reads a bound past the 64-bit signed range as a real number, with its own failure;
   // the plain way reports it.
@@ -222,7 +285,14 @@ Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<s
   const SheetPositions* kept = nullptr;
   if (Status found = current_positions(db, args.table, scratch, kept); !found) return found;
   page.total = kept->live_count();
-  if (args.filters.empty() && args.order.empty()) return read_kept_page(db, args, *kept, page);
+  if (args.filters.empty() && args.order.empty()) {
+    path = SelectPath::kept_ids;
+    return read_rows_by_id(db, args, *kept, kept_page_ids(args, *kept), page);
+  }
+  bool two_steps = false;
+  if (Status read = read_sorted_page(db, args, values, *kept, page, two_steps); !read) return read;
+  path = two_steps ? SelectPath::kept_sorted_ids : SelectPath::kept_positions;
+  if (two_steps) return Status::ok();
   if (Status read = read_page(db, args, values, page); !read) return read;
   page.ordinals.reserve(page.ids.size());
   for (const auto id : page.ids) {
@@ -280,11 +350,9 @@ Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page, SelectP
   clear(page);
   std::vector<std::string> values;
   if (Status checked = check_select_request(args, values); !checked) return checked;
-  if (select_with_kept(db, args, values, page)) {
-    if (path != nullptr) {
-      *path = args.filters.empty() && args.order.empty() ? SelectPath::kept_ids
-                                                         : SelectPath::kept_positions;
-    }
+  SelectPath taken = SelectPath::plain;
+  if (select_with_kept(db, args, values, page, taken)) {
+    if (path != nullptr) *path = taken;
     return Status::ok();
   }
   if (path != nullptr) *path = SelectPath::plain;

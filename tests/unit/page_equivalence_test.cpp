@@ -93,6 +93,7 @@ class PageEquivalence : public ::testing::Test {
         continue;
       }
       if (path != SelectPath::plain) ++kept;
+      if (path == SelectPath::kept_sorted_ids) ++two_steps;
       EXPECT_EQ(gridlark::respond_select_page(fast), gridlark::respond_select_page(plain))
           << "offset " << args.offset << " limit " << args.limit << " sorted " << args.order.size()
           << " filters " << args.filters.size();
@@ -101,6 +102,7 @@ class PageEquivalence : public ::testing::Test {
   }
 
   gridlark::DbManager manager;
+  int two_steps = 0;  // pages read as ids first, then rows by id
   std::mt19937 random{20261216};
 };
 
@@ -109,6 +111,7 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
   fill("Tequiv002", 40);
   EXPECT_EQ(compare("Tequiv001", 300), 300);
   EXPECT_EQ(compare("Tequiv002", 100), 100);
+  EXPECT_GT(two_steps, 50);
 
   struct Change {
     const char* what;
