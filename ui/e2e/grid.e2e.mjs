@@ -158,12 +158,16 @@ export const tests = [
     async (app, ctx) => {
       const target = `${ctx.tempDir}/out.csv`;
       await app.scriptDialog('save', target);
+      // The export of a small page is quick: the page itself notes whether the toast was shown.
+      await app.exec(`window.__toastSeen = false;
+        new MutationObserver(() => { if (document.querySelector('.toast.show')) window.__toastSeen = true; })
+          .observe(document.body, { subtree: true, childList: true, attributes: true });`);
       await clickTool(app, 'tooltip-file-export');
       await (await app.waitForElement('.modal .export-button')).click();
-      await app.waitFor(async () => (await app.findAll('.toast.show')).length > 0 || (await import('node:fs')).existsSync(target), {
-        message: 'toast or file',
-      });
+      const { existsSync } = await import('node:fs');
+      await app.waitFor(() => existsSync(target), { timeout: 20000, message: 'the exported file' });
       await app.waitFor(async () => (await app.findAll('.toast.show')).length === 0, { timeout: 20000, message: 'toast to go' });
+      check(await app.exec('return window.__toastSeen'), 'the export toast was shown');
       const { readFileSync } = await import('node:fs');
       check(readFileSync(target, 'utf8').includes('top'), 'exported page');
     },
