@@ -111,17 +111,21 @@ export const tests = [
           const html = await (await fetch('/index.html')).text();
           const src = html.match(/<script[^>]*src="([^"]+)"/)[1];
           const bundle = await (await fetch(src)).text();
-          // Addresses that would fetch a script or a package from outside the program.
-          const outside = bundle.match(/https?:\\/\\/[^\\s"'\`)]*?(\\.m?js\\b|\\/npm\\/|\\/min\\/vs|unpkg|jsdelivr|cdnjs|esm\\.sh|skypack)/gi) || [];
-          const cdn = (bundle.match(/.{0,30}cdn.{0,30}/gi) || []);
           const worker = (bundle.match(/\\/assets\\/editor\\.worker-[\\w-]+\\.js/) || [null])[0];
           const sqlChunk = (bundle.match(/sql-[\\w-]+\\.js/) || [null])[0];
+          const texts = [bundle];
           const served = async (path) => {
             const r = await fetch(path);
-            return { status: r.status, type: r.headers.get('content-type'), length: (await r.text()).length };
+            const text = await r.text();
+            texts.push(text);
+            return { status: r.status, type: r.headers.get('content-type'), length: text.length };
           };
           const workerServed = worker ? await served(worker) : null;
           const sqlServed = sqlChunk ? await served('/assets/' + sqlChunk) : null;
+          // Addresses that would fetch a script or a package from outside the program, in the
+          // bundle, the worker and the SQL chunk.
+          const outside = texts.flatMap((t) => t.match(/https?:\\/\\/[^\\s"'\`)]*?(\\.m?js\\b|\\/npm\\/|\\/min\\/vs|unpkg|jsdelivr|cdnjs|esm\\.sh|skypack)/gi) || []);
+          const cdn = texts.flatMap((t) => t.match(/.{0,30}cdn.{0,30}/gi) || []);
           // The worker script must also start as a worker: a failure to load shows as an error event.
           const workerStarts = worker ? await new Promise((resolve) => {
             const w = new Worker(worker);
