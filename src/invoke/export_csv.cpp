@@ -212,7 +212,10 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
 
   ExportFile file;
   if (Status created = ExportFile::create(job.filename, file); !created) return fail(created);
-  if (job.write_bom) file.buffer().append(kByteOrderMark);
+  if (job.write_bom) {
+    file.buffer().append(kByteOrderMark);
+    if (Status written = file.flush(); !written) return fail(written);
+  }
 
   Status outcome = Status::ok();
   {

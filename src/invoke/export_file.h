@@ -32,6 +32,8 @@ class ExportFile {
   // The pending bytes; callers append to it and call flush_if_full() after each line.
   std::string& buffer() { return buffer_; }
   Status flush_if_full() { return buffer_.size() >= kBufferBytes ? flush() : Status::ok(); }
+  // Writes the pending bytes now.
+  Status flush();
 
   // Writes the pending bytes, closes the file and renames it over the target. After a failure
   // the temporary file is still removed by the destructor.
@@ -40,7 +42,6 @@ class ExportFile {
   const std::string& temporary_path() const { return temp_path_; }
 
  private:
-  Status flush();
   Status write_error(std::string_view action) const;
   void discard() noexcept;
 
