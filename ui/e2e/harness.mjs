@@ -88,8 +88,11 @@ function startProcess(command, args, env) {
   child.stdout.on('data', keep);
   child.stderr.on('data', keep);
   const exited = new Promise((r) => child.on('exit', (code, signal) => r({ code, signal })));
+  const proc = { child, exited, output: () => output };
+  started.add(proc);
+  exited.then(() => started.delete(proc));
   child.on('error', (e) => keep(`\n${command}: ${e.message}\n`));
-  return { child, exited, output: () => output };
+  return proc;
 }
 
 async function stopProcess(proc, ms = 3000) {
@@ -108,6 +111,26 @@ async function stopProcess(proc, ms = 3000) {
     }
     await Promise.race([proc.exited, sleep(ms)]);
   }
+}
+
+// Everything started here goes when this process goes, however it ends.
+const started = new Set();
+function killStarted() {
+  for (const proc of started) {
+    try {
+      process.kill(-proc.child.pid, 'SIGKILL');
+    } catch {
+      /* already gone */
+    }
+  }
+  started.clear();
+}
+process.on('exit', killStarted);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => {
+    killStarted();
+    process.exit(128 + (signal === 'SIGINT' ? 2 : signal === 'SIGTERM' ? 15 : 1));
+  });
 }
 
 // One X server per run; its display number is chosen among free ones.

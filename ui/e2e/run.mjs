@@ -6,8 +6,10 @@
 //                                                   optional: the program starts with no paths)
 //   export const tests = [['name', async (app, ctx) => { ... }], ...]
 //   export const timeout = 60000                    (optional, per test)
-// The tests of one file share one running program, in order. ctx.launch(options) starts
-// another one (closed after the test); ctx.tempDir is a fresh folder for the file.
+// The tests of one file share one running program, in order; after a failed test the program
+// is started again, so one failure does not take the rest of the file with it.
+// ctx.launch(options) starts another one (closed after the test); ctx.tempDir is a fresh
+// folder for the file. The whole run ends after E2E_TOTAL_TIMEOUT ms (default 30 minutes).
 import { readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -19,6 +21,13 @@ const files = readdirSync(here)
   .filter((f) => f.endsWith('.e2e.mjs'))
   .filter((f) => words.length === 0 || words.some((w) => f.includes(w)))
   .sort();
+
+const total = Number(process.env.E2E_TOTAL_TIMEOUT || 30 * 60 * 1000);
+setTimeout(() => {
+  console.log(`not ok - the end-to-end run took longer than ${total} ms`);
+  console.log(`${passed} passed, ${failed + 1} failed`);
+  process.exit(1);
+}, total).unref();
 
 let passed = 0;
 let failed = 0;
@@ -66,12 +75,26 @@ async function runFile(file) {
         failures.push(`${file}: ${name}: ${e.stack || e}`);
         console.log(`not ok - ${name}: ${e.message}`);
         await app.screenshot(`${safeName(file)}-${safeName(name)}`).catch(() => {});
+        console.log(`  program output (last lines):\n${app.output().split('\n').slice(-15).join('\n')}`);
+        await app.close();
+        try {
+          app = await launch(options);
+        } catch (again) {
+          const rest = tests.slice(tests.findIndex(([n]) => n === name) + 1);
+          for (const [other] of rest) {
+            failed++;
+            failures.push(`${file}: ${other}: the program did not start again: ${again.message}`);
+            console.log(`not ok - ${other}: the program did not start again`);
+          }
+          app = null;
+          return;
+        }
       } finally {
         for (const other of extra) await other.close();
       }
     }
   } finally {
-    await app.close();
+    if (app) await app.close();
   }
 }
 
