@@ -21,7 +21,9 @@ export const CONTEXT_MENU_ITEMS = {
 // view: { shown(), ordinalAt(row), isHighlighted(row, col), onSort(col, order), onFilter(col),
 // onColumnMove(moved, target), onColumnResize(col, width), onSelectionEnd(), onMenu(key,
 // selection), edit: { afterChange, afterCreateRow, beforeRemoveRow } }
-export function gridSettings(data, names, view) {
+// widths: the shown columns' widths, given at creation so the grid is drawn once at its final
+// widths (an array also switches the mouse resizing on).
+export function gridSettings(data, names, view, widths = true) {
   return {
     data,
     colWidths: 150,
@@ -31,7 +33,7 @@ export function gridSettings(data, names, view) {
     columnSorting: false,
     filters: false,
     search: false,
-    manualColumnResize: true,
+    manualColumnResize: widths,
     manualRowResize: true,
     manualColumnMove: true,
     manualRowMove: false,

@@ -71,23 +71,20 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
       // An empty page shows its one empty row with every shown column (the grid counts its
       // columns from the first row).
       const data = page.data.length > 0 ? page.data : [shown.map(() => null)];
+      const current = new Map(columnsRef.current.map((e) => [e.origin, e]));
+      const widths = shown.map((e) => (current.get(e.origin) ?? e).width);
       const hot = new Handsontable(
         containerRef.current,
         gridSettings(
           data,
           shown.map((e) => e.name),
           view,
+          widths,
         ),
       );
       hotRef.current = hot;
       attachGrid(hot);
       if (selection && rangesFit(selection, hot.countRows(), hot.countCols())) hot.selectCells(selection, false);
-      const current = new Map(columnsRef.current.map((e) => [e.origin, e]));
-      applyWidths(
-        hot,
-        shown.map((e) => current.get(e.origin) ?? e),
-      );
-      hot.render();
       const holder = holderOf(containerRef.current);
       if (holder && scroll) {
         holder.scrollTop = scroll.top;
