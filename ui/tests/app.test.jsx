@@ -361,6 +361,24 @@ describe('App sheet tabs', () => {
     );
   });
 
+  it('starts one quick save for a held key and while its dialog is open', async () => {
+    const dialog = deferred();
+    client.saveDialog.mockReturnValue(dialog.promise);
+    await start({ paths: ['/a.csv'] });
+    await press(document.body, { code: 'KeyS', ctrlKey: true });
+    await settle();
+    const repeated = await press(document.body, { code: 'KeyS', ctrlKey: true, repeat: true });
+    await press(document.body, { code: 'KeyS', ctrlKey: true });
+    await settle();
+    expect(repeated.defaultPrevented).toBe(true);
+    expect(client.saveDialog).toHaveBeenCalledTimes(1);
+    dialog.resolve(null);
+    await settle();
+    await press(document.body, { code: 'KeyS', ctrlKey: true });
+    await settle();
+    expect(client.saveDialog).toHaveBeenCalledTimes(2);
+  });
+
   it('does not quick-save from the start screen', async () => {
     await start();
     await press(document.body, { code: 'KeyS', ctrlKey: true });

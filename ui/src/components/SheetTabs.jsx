@@ -70,12 +70,18 @@ export default function SheetTabs({
     }
   }, [closing, files, active, removeSheet]);
 
-  // Renewed with the list and the active sheet so that it always saves the sheet shown now.
+  // Renewed with the list and the active sheet so that it always saves the sheet shown now. A
+  // held key repeats, and a save dialog may still be open: neither starts a second save.
+  const savingRef = useRef(false);
   useEffect(() => {
     const onKeyDown = (event) => {
       if (!event.ctrlKey || event.code !== 'KeyS') return;
       event.preventDefault();
-      quickSave(files.find((file) => file.table === active));
+      if (event.repeat || savingRef.current) return;
+      savingRef.current = true;
+      quickSave(files.find((file) => file.table === active)).finally(() => {
+        savingRef.current = false;
+      });
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
