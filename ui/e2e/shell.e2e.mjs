@@ -104,6 +104,11 @@ export const tests = [
       await app.waitFor(async () => (await app.findAll('.loading-toast')).length === 0, { message: 'loading toasts to go' });
       const title = await app.exec('return document.title');
       check(title === 'Gridlark v0.7.0', title);
+      // The page as a whole neither scrolls nor lets its text be selected.
+      const page = await app.exec(`const html = getComputedStyle(document.documentElement);
+        const body = getComputedStyle(document.body);
+        return [html.overflow, body.overflow, body.webkitUserSelect || body.userSelect].join(' ')`);
+      check(page === 'hidden hidden none', page);
       await drawn(app, 'shell-tabs-view');
     },
   ],
@@ -150,6 +155,11 @@ export const tests = [
   [
     'the tab strip adds a sheet behind the active one',
     async (app) => {
+      // Escape still closes a dialog although the window's key policy prevents its default.
+      await clickWhenFree(app, '.add-sheet-button');
+      await app.waitForElement('#new-sheet-columns');
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await waitGone(app, '.modal');
       await clickWhenFree(app, '.add-sheet-button');
       await app.waitForElement('#new-sheet-columns');
       await drawn(app, 'shell-new-sheet-dialog');
@@ -260,6 +270,12 @@ export const tests = [
       // The dark background is a deep blue; the light one is violet.
       const i = (shot.width * 5 + 5) * 4;
       check(shot.pixels[i] < 60 && shot.pixels[i + 1] < 60, `dark corner ${shot.pixels.subarray(i, i + 3).join(',')}`);
+      // Any other address is answered with the page, whose router shows its not-found page.
+      await dark.open('/no/such/page');
+      await dark.waitFor(async () => (await dark.exec('return document.body.textContent')).includes('404'), {
+        message: 'the not-found page',
+      });
+      check((await dark.findAll('.start-screen')).length === 0, 'no start screen on an unknown address');
     },
   ],
 ];
