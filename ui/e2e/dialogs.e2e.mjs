@@ -28,29 +28,41 @@ export async function launchOptions(dir) {
 const column = (rows, k) => rows.map((r) => r[k]);
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
+// Opens the dialog from the filter button of the header named by the column's letter.
 async function openFilter(app, k) {
   await noOverlay(app);
-  const th = (await app.findAll('.ht_clone_top th'))[k + 1];
-  const buttons = await th.findElements({ css: '.header-wrapper button' });
-  await buttons[buttons.length - 1].click();
-  await app.waitForElement('.sort-filter-dialog .sort-order');
+  const letter = 'ABC'[k];
+  await app.waitFor(
+    () =>
+      app.exec(
+        `const th = [...document.querySelectorAll('.ht_clone_top th')].find((t) => t.querySelector('.header-name')?.textContent === arguments[0]);
+         if (!th) return false;
+         [...th.querySelectorAll('.header-wrapper button')].at(-1).click();
+         return true;`,
+        letter,
+      ),
+    { message: `the filter button of ${letter}` },
+  );
+  await app.waitForElement('.modal.show .sort-filter-dialog .sort-order, .modal.show.sort-filter-dialog .sort-order');
+  await app.waitFor(async () => (await app.findAll('.modal')).length === 1, { message: 'one dialog' });
 }
 
 async function choose(app, css, value) {
-  const select = await app.find(css);
+  const select = await app.waitForElement(css);
   await (await select.findElement({ css: `option[value="${value}"]` })).click();
 }
 
 // Selects the field's text, so that the typed text replaces it as it does for a user.
 async function typeText(app, css, text) {
-  const field = await app.find(css);
+  const field = await app.waitForElement(css);
   await app.exec('arguments[0].focus(); arguments[0].select();', field);
   await field.sendKeys(text);
 }
 
 async function applyDialog(app, css) {
   await (await app.find(css)).click();
-  await app.waitFor(async () => (await app.findAll('.modal.show')).length === 0, { message: 'the dialog to close' });
+  // Gone from the page, not only hidden: a dialog that fades out still holds its fields.
+  await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the dialog to close' });
   await noOverlay(app);
   await app.waitForFrame();
 }
@@ -75,10 +87,13 @@ async function setColumn(app, k, { order = 'none', sortType, conditions = [] }) 
   await openFilter(app, k);
   await choose(app, '.sort-order', order);
   if (sortType) await choose(app, '.sort-type', sortType);
-  for (const del of await app.findAll('.sort-filter-dialog [aria-label="remove-condition"]')) await del.click();
+  // Removing the first condition again and again empties the list whatever its length.
+  while ((await app.findAll('.sort-filter-dialog [aria-label="remove-condition"]')).length > 0) {
+    await (await app.find('.sort-filter-dialog [aria-label="remove-condition"]')).click();
+  }
   for (let i = 0; i < conditions.length; i++) {
-    const add = await app.findAll(i === 0 ? '.add-first-condition' : '.add-condition');
-    await add[0].click();
+    await (await app.waitForElement(i === 0 ? '.add-first-condition' : '.add-condition')).click();
+    await app.waitForElement(`.filter-condition:nth-of-type(${i + 1}) .condition-operator`);
     const c = conditions[i];
     await choose(app, `.filter-condition:nth-of-type(${i + 1}) .condition-operator`, c.operator);
     await typeText(app, `.filter-condition:nth-of-type(${i + 1}) .condition-value`, c.value);
