@@ -22,6 +22,10 @@ FIELDS = 10
 
 columns_ddl = "".join(
     f", col_{n} TEXT, col_{n}_real REAL, col_{n}_date INTEGER" for n in range(1, FIELDS + 1))
+# Every sheet table is created after the table settings block; both sides run it.
+SETTINGS = ["PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+            "PRAGMA temp_store = MEMORY", "PRAGMA cache_size = -64000",
+            "PRAGMA locking_mode = EXCLUSIVE"]
 CREATE = ("CREATE TABLE S (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, "
           "deleted_at INTEGER DEFAULT NULL" + columns_ddl + ")")
 # Texts and numbers in every field; the second field's number runs in a scrambled order so a
@@ -106,7 +110,7 @@ def main():
         sys.exit(f"no driver at {DRIVER} (build first)")
     print(f"building the {ROWS}-row sheet in both ...", flush=True)
     driver = Driver()
-    for sql in [CREATE, FILL] + INDEXES:
+    for sql in SETTINGS + [CREATE, FILL] + INDEXES:
         driver.call("invoke_query_console", {"query": sql})
 
     ours = {}
@@ -127,7 +131,7 @@ def main():
     _, after_edit = driver.call("invoke_select", page_args(ROWS // 2, {}, []))
     driver.close()
 
-    script = [CREATE + ";", FILL + ";"] + [i + ";" for i in INDEXES] + [".output /dev/null",
+    script = [p + ";" for p in SETTINGS] + [CREATE + ";", FILL + ";"] + [i + ";" for i in INDEXES] + [".output /dev/null",
                                                                         ".timer on"]
     order_of_runs = []
     for r in range(REPEATS):

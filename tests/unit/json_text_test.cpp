@@ -31,7 +31,7 @@ TEST(JsonText, Strings) {
     std::string out;
     gridlark::append_json_string(out, c.in);
     EXPECT_EQ(out, c.out);
-    EXPECT_NO_THROW((void)nlohmann::json::parse(out)) << out;
+    EXPECT_FALSE(nlohmann::json::parse(out, nullptr, false).is_discarded()) << out;
   }
 }
 

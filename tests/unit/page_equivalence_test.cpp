@@ -89,7 +89,9 @@ class PageEquivalence : public ::testing::Test {
       const Status b = gridlark::select_page_plain(locked.db(), args, plain);
       EXPECT_EQ(a.is_ok(), b.is_ok());
       if (!a || !b) {
-        if (!a && !b) EXPECT_EQ(a.message(), b.message());
+        if (!a && !b) {
+          EXPECT_EQ(a.message(), b.message());
+        }
         continue;
       }
       if (path != SelectPath::plain) ++kept;
@@ -185,8 +187,11 @@ TEST_F(PageEquivalence, ErrorsReadTheSame) {
     const Status a = gridlark::select_page(locked.db(), args, fast);
     const Status b = gridlark::select_page_plain(locked.db(), args, plain);
     ASSERT_EQ(a.is_ok(), b.is_ok()) << args.table;
-    if (!a) EXPECT_EQ(a.message(), b.message());
-    if (a) EXPECT_EQ(gridlark::respond_select_page(fast), gridlark::respond_select_page(plain));
+    if (!a) {
+      EXPECT_EQ(a.message(), b.message());
+    } else {
+      EXPECT_EQ(gridlark::respond_select_page(fast), gridlark::respond_select_page(plain));
+    }
   }
 }
 
