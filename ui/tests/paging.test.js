@@ -43,6 +43,14 @@ describe('paging a sheet of 2,500 rows in pages of 1,000', () => {
     expect(nextOffset(0, 1000, 50)).toBe(0);
   });
 
+  it('ends a page that filters left short at its last shown row', () => {
+    // Regression: a filtered page of one row read 1-1,000件.
+    expect(rangeText(0, 1000, 2500, 1)).toBe('1-1件');
+    expect(rangeText(1000, 1000, 2500, 3)).toBe('1,001-1,003件');
+    // A full page still ends at offset + size, also with rows inserted in the view.
+    expect(rangeText(0, 1000, 2500, 1003)).toBe('1-1,000件');
+  });
+
   it('reads 1-1件 for an empty sheet showing its one empty row', () => {
     expect(rangeText(0, 1000, 0, 1)).toBe('1-1件');
     expect(totalText(0)).toBe('全 0 件');

@@ -42,12 +42,14 @@ export function lastOffset(offset, size, total) {
 }
 
 // rowCount is the grid's current number of rows (an empty page still shows one empty row).
-// With every row shown (size 0) the end is the last shown row, since offset + 0 would read
-// as an end before the start when filters leave fewer rows than the sheet holds.
+// When the sheet holds more rows than the grid shows, the end is the start of the page plus
+// the rows it shows, at most a page: a full page ends at offset + size as before, while a page
+// that filters left short (or every row, size 0) ends at its last shown row instead of
+// claiming a thousand rows it does not show.
 export function rangeText(offset, size, total, rowCount) {
   const start = total >= rowCount ? offset + 1 : rowCount;
   let end;
-  if (total > rowCount) end = size === 0 ? offset + rowCount : offset + size;
+  if (total > rowCount) end = offset + (size === 0 ? rowCount : Math.min(size, rowCount));
   else end = rowCount;
   return `${formatCount(start)}-${formatCount(end)}件`;
 }
