@@ -61,6 +61,10 @@ Status read_stamp(sqlite3* db, const Store& store, Stamp& out) {
 }  // namespace
 
 std::int64_t SheetPositions::position_of(sqlite3_int64 id) const {
+  if (!dense.empty()) {
+    if (id < dense_base || id - dense_base >= static_cast<sqlite3_int64>(dense.size())) return 0;
+    return dense[static_cast<std::size_t>(id - dense_base)];
+  }
   const auto it =
       std::lower_bound(by_id.begin(), by_id.end(), id,
                        [](const auto& entry, sqlite3_int64 v) { return entry.first < v; });
@@ -83,6 +87,7 @@ struct LiveRow {
 Status build_positions_in_sql(sqlite3* db, std::string_view table, SheetPositions& out) {
   out.ordered_ids.clear();
   out.by_id.clear();
+  out.dense.clear();
   const Status read = read_rows(db,
                                 "SELECT id FROM " + quote_identifier(table) +
                                     " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC",
@@ -96,14 +101,31 @@ Status build_positions_in_sql(sqlite3* db, std::string_view table, SheetPosition
     out.by_id.emplace_back(out.ordered_ids[i], static_cast<std::int64_t>(i + 1));
   }
   std::sort(out.by_id.begin(), out.by_id.end());
+  out.index_densely();
   return Status::ok();
 }
 
 }  // namespace
 
+void SheetPositions::index_densely() {
+  dense.clear();
+  if (by_id.empty() || by_id.size() > UINT32_MAX) return;
+  const sqlite3_int64 low = by_id.front().first;
+  const sqlite3_int64 high = by_id.back().first;
+  // Twice the live count leaves room for deleted rows and gaps of removed ids.
+  const auto limit = static_cast<sqlite3_int64>(2 * by_id.size() + 1024);
+  if (high - low >= limit) return;
+  dense_base = low;
+  dense.assign(static_cast<std::size_t>(high - low + 1), 0);
+  for (const auto& [id, position] : by_id) {
+    dense[static_cast<std::size_t>(id - low)] = static_cast<std::uint32_t>(position);
+  }
+}
+
 Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out) {
   out.ordered_ids.clear();
   out.by_id.clear();
+  out.dense.clear();
   // One pass over the table in rowid order reads only the three fixed columns; sorting in
   // memory is several times faster than letting SQLite sort every live row.
   std::vector<LiveRow> rows;
@@ -140,6 +162,7 @@ Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out)
   }
   // A table scan meets rows in id order, so the list is sorted already; this is only a guard.
   if (!ascending) std::sort(out.by_id.begin(), out.by_id.end());
+  out.index_densely();
   return Status::ok();
 }
 

@@ -25,10 +25,16 @@ struct SheetPositions {
   std::vector<sqlite3_int64> ordered_ids;
   // (id, position) sorted by id, for lookups of any page's rows.
   std::vector<std::pair<sqlite3_int64, std::int64_t>> by_id;
+  // When the ids are dense (imported and new sheets), position by id - dense_base, 0 for an id
+  // that is not live: a lookup without a search, for scans that test every row.
+  std::vector<std::uint32_t> dense;
+  sqlite3_int64 dense_base = 0;
 
   std::int64_t live_count() const { return static_cast<std::int64_t>(ordered_ids.size()); }
   // The position of a live row; 0 when `id` is not a live row of the sheet.
   std::int64_t position_of(sqlite3_int64 id) const;
+  // Fills `dense` when the ids span little more than the live count.
+  void index_densely();
 };
 
 // Builds the positions of `table` from scratch (the plain numbering of every live row).

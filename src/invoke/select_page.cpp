@@ -275,6 +275,91 @@ Status read_sorted_page(sqlite3* db, const SelectArgs& args, const std::vector<s
   return read_rows_by_id(db, args, kept, ids, page);
 }
 
+// Whether the plain page statement feeds its sorter in id order: a scan of the table, or a
+// search of an index on deleted_at alone, followed by the sort. Its sorter keeps equal keys in
+// the order it received them, so the page is then ordered by the sort key and then by id.
+Status feeds_sorter_in_id_order(sqlite3* db, const SelectArgs& args,
+                                const std::vector<std::string>& plan, bool& answer) {
+  answer = false;
+  if (plan.size() != 2 || plan[1] != "USE TEMP B-TREE FOR ORDER BY") return Status::ok();
+  if (plan[0] == "SCAN " + args.table) {
+    answer = true;
+    return Status::ok();
+  }
+  const std::string search = "SEARCH " + args.table + " USING INDEX ";
+  const std::string suffix = " (deleted_at=?)";
+  if (plan[0].size() <= search.size() + suffix.size() || plan[0].rfind(search, 0) != 0 ||
+      plan[0].compare(plan[0].size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return Status::ok();
+  }
+  const std::string index =
+      plan[0].substr(search.size(), plan[0].size() - search.size() - suffix.size());
+  std::vector<std::string> columns;
+  if (Status read = read_rows(
+          db, "SELECT name FROM pragma_index_info(" + quote_literal(index) + ")",
+          [&](sqlite3_stmt* row) {
+            const auto* name = sqlite3_column_text(row, 0);
+            columns.emplace_back(name != nullptr ? reinterpret_cast<const char*>(name) : "");
+            return Status::ok();
+          });
+      !read) {
+    return read;
+  }
+  answer = columns == std::vector<std::string>{"deleted_at"};
+  return Status::ok();
+}
+
+// A page sorted on one indexed column, without filters: the index is walked in sort order
+// (key, then id, which is the plain statement's order as checked above), rows that are not
+// live are skipped by the kept positions, and only the page's ids are kept. Nothing is sorted,
+// and no row of the table is read until the page's rows are fetched by id.
+Status read_index_page(sqlite3* db, const SelectArgs& args, const SheetPositions& kept,
+                       TablePage& page, bool& used) {
+  used = false;
+  if (args.limit == 0 || !args.filters.empty() || args.order.size() != 1) return Status::ok();
+  std::vector<std::string> plain_plan;
+  if (Status planned = plan_of(db, page_sql(args), {}, plain_plan); !planned) return planned;
+  bool in_id_order = false;
+  if (Status checked = feeds_sorter_in_id_order(db, args, plain_plan, in_id_order); !checked) {
+    return checked;
+  }
+  if (!in_id_order) return Status::ok();
+  const auto& [column, direction] = *args.order.begin();
+  const std::string walk = "SELECT id FROM " + quote_identifier(args.table) + " ORDER BY " +
+                           quote_identifier(column) + " " + direction + ", id ASC";
+  std::vector<std::string> walk_plan;
+  if (Status planned = plan_of(db, walk, {}, walk_plan); !planned) return planned;
+  // Only a walk of an index that holds the key and the id is worth it.
+  if (walk_plan.empty() || walk_plan[0].find(" USING COVERING INDEX ") == std::string::npos) {
+    return Status::ok();
+  }
+  StatementHandle stmt;
+  if (Status compiled = compile_page(db, walk, stmt); !compiled) return compiled;
+  std::vector<sqlite3_int64> ids;
+  ids.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(args.limit, 1u << 20)));
+  std::uint64_t skipped = 0;
+  for (;;) {
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      std::string text = error_text(db, rc);
+      sqlite3_reset(stmt.get());
+      return Status::error(std::move(text));
+    }
+    const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
+    if (kept.position_of(id) == 0) continue;
+    if (skipped < args.offset) {
+      ++skipped;
+      continue;
+    }
+    ids.push_back(id);
+    if (ids.size() >= args.limit) break;
+  }
+  sqlite3_reset(stmt.get());
+  used = true;
+  return read_rows_by_id(db, args, kept, ids, page);
+}
+
 Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
                         TablePage& page, SelectPath& path) {
   constexpr auto kMaxBound = static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max());
@@ -288,6 +373,12 @@ Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<s
   if (args.filters.empty() && args.order.empty()) {
     path = SelectPath::kept_ids;
     return read_rows_by_id(db, args, *kept, kept_page_ids(args, *kept), page);
+  }
+  bool walked = false;
+  if (Status read = read_index_page(db, args, *kept, page, walked); !read) return read;
+  if (walked) {
+    path = SelectPath::kept_index_walk;
+    return Status::ok();
   }
   bool two_steps = false;
   if (Status read = read_sorted_page(db, args, values, *kept, page, two_steps); !read) return read;

@@ -36,10 +36,10 @@ Status check_select_request(const SelectArgs& args, std::vector<std::string>& va
 // The plain algorithm. The caller holds the connection lock.
 Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page);
 
-// Which way answered a page (for tests): the kept ids of the default order, the ids of a
-// sorted or filtered page read first and its rows then by id, the page statement with kept
-// positions, or the plain algorithm.
-enum class SelectPath { kept_ids, kept_sorted_ids, kept_positions, plain };
+// Which way answered a page (for tests): the kept ids of the default order, a walk of the
+// sort column's index, the ids of a sorted or filtered page read first and its rows then by
+// id, the page statement with kept positions, or the plain algorithm.
+enum class SelectPath { kept_ids, kept_index_walk, kept_sorted_ids, kept_positions, plain };
 
 // The kept-positions algorithm with the plain one as its fallback. The caller holds the lock.
 Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page,

@@ -38,6 +38,7 @@ class PageEquivalence : public ::testing::Test {
       sql += ", " + text() + ")";
     }
     ASSERT_TRUE(gridlark::execute_one(db, sql));
+    ASSERT_TRUE(gridlark::create_field_indexes(db, table, 3));
   }
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
@@ -96,6 +97,7 @@ class PageEquivalence : public ::testing::Test {
       }
       if (path != SelectPath::plain) ++kept;
       if (path == SelectPath::kept_sorted_ids) ++two_steps;
+      if (path == SelectPath::kept_index_walk) ++index_walks;
       EXPECT_EQ(gridlark::respond_select_page(fast), gridlark::respond_select_page(plain))
           << "offset " << args.offset << " limit " << args.limit << " sorted " << args.order.size()
           << " filters " << args.filters.size();
@@ -104,7 +106,8 @@ class PageEquivalence : public ::testing::Test {
   }
 
   gridlark::DbManager manager;
-  int two_steps = 0;  // pages read as ids first, then rows by id
+  int two_steps = 0;    // pages read as ids first, then rows by id
+  int index_walks = 0;  // sorted pages read by walking the sort column's index
   std::mt19937 random{20261216};
 };
 
@@ -113,7 +116,8 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
   fill("Tequiv002", 40);
   EXPECT_EQ(compare("Tequiv001", 300), 300);
   EXPECT_EQ(compare("Tequiv002", 100), 100);
-  EXPECT_GT(two_steps, 50);
+  EXPECT_GT(two_steps, 20);
+  EXPECT_GT(index_walks, 40);
 
   struct Change {
     const char* what;
