@@ -8,7 +8,7 @@
 //   await app.screenshot()                     -> { png, width, height, pixels, stats }
 //   await app.waitFor(async () => ..., { timeout, message })
 //   await app.close()
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -251,6 +251,39 @@ export class App {
   async dropFiles(paths, label) {
     const r = await this.invoke('plugin:automation|drop_files', label ? { paths, label } : { paths });
     if (r.err) throw new Error(r.err);
+  }
+
+  // Native windows (the real dialogs) under the test display, through xdotool.
+  xdotool(...args) {
+    return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: this.display }, timeout: 10000 })
+      .toString()
+      .trim();
+  }
+
+  // The X window id of the first window titled exactly `title`, once it is shown.
+  nativeWindow(title, timeout = 10000) {
+    const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+    return waitFor(
+      () => {
+        try {
+          return this.xdotool('search', '--onlyvisible', '--name', pattern).split('\n')[0] || null;
+        } catch {
+          return null; // xdotool exits 1 while nothing matches
+        }
+      },
+      { timeout, message: `a window titled ${title}` },
+    );
+  }
+
+  // Keys (xdotool names: "Return", "Escape", "ctrl+l") or text typed into a native window.
+  keys(windowId, ...names) {
+    this.xdotool('windowfocus', '--sync', windowId);
+    this.xdotool('key', '--window', windowId, ...names);
+  }
+
+  typeText(windowId, text) {
+    this.xdotool('windowfocus', '--sync', windowId);
+    this.xdotool('type', '--window', windowId, '--delay', '20', text);
   }
 
   // Resolves after the page has drawn two more frames, so a screenshot shows the latest state.

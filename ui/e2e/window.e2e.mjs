@@ -1,6 +1,7 @@
 // The program's window, its embedded page and the command channel, seen from the page.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { Key } from 'selenium-webdriver';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 let startPaths = [];
@@ -209,6 +210,60 @@ export const tests = [
       });
       const bad = await app.invoke('plugin:dialog|open', { filters: 'csv' });
       assert.match(bad.err, /filters/);
+    },
+  ],
+  [
+    'the real file dialogs answer the chosen paths, or null when cancelled',
+    async (app, ctx) => {
+      const folder = join(ctx.tempDir, 'dialog folder');
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, 'a.csv'), 'a\n');
+      writeFileSync(join(folder, 'b.csv'), 'b\n');
+
+      let pending = app.invoke('plugin:dialog|open', {
+        title: 'Open e2e',
+        defaultPath: folder,
+        filters: [{ name: 'CSV', extensions: ['csv'] }],
+      });
+      let dialog = await app.nativeWindow('Open e2e');
+      app.typeText(dialog, join(folder, 'b.csv'));
+      await new Promise((r) => setTimeout(r, 300));
+      app.keys(dialog, 'Return');
+      assert.deepEqual(await pending, { ok: join(folder, 'b.csv') });
+
+      pending = app.invoke('plugin:dialog|save', { title: 'Save e2e', defaultPath: join(folder, 'out.csv') });
+      dialog = await app.nativeWindow('Save e2e');
+      app.keys(dialog, 'Return');
+      assert.deepEqual(await pending, { ok: join(folder, 'out.csv') });
+
+      pending = app.invoke('plugin:dialog|open', { title: 'Open e2e cancelled' });
+      dialog = await app.nativeWindow('Open e2e cancelled');
+      app.keys(dialog, 'Escape');
+      assert.deepEqual(await pending, { ok: null });
+    },
+  ],
+  [
+    'the clipboard is read asynchronously, also while this program owns it',
+    async (app) => {
+      await app.exec(`
+        const input = document.createElement('textarea');
+        input.id = 'e2e-clip';
+        input.value = 'a\\tb\\n1\\t2';
+        document.body.appendChild(input);
+        input.focus();
+        input.select();
+        return true;`);
+      const box = await app.find('#e2e-clip');
+      await box.sendKeys(Key.CONTROL, 'c', Key.NULL);
+      const text = await app.waitFor(
+        async () => {
+          const r = await app.invoke('plugin:clipboard-manager|read_text');
+          return r.ok === 'a\tb\n1\t2' ? r : null;
+        },
+        { timeout: 5000, message: 'the copied text on the clipboard' },
+      );
+      assert.deepEqual(text, { ok: 'a\tb\n1\t2' });
+      await app.exec('document.getElementById("e2e-clip").remove(); return true');
     },
   ],
   [
