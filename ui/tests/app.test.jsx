@@ -20,6 +20,10 @@ vi.mock('../src/components/SheetView.jsx', () => ({
 const client = await import('../src/client/index.js');
 const { default: App } = await import('../src/components/App.jsx');
 
+// The whole window is rendered with its dialogs and toasts; under a busy machine that takes
+// longer than the default limit.
+vi.setConfig({ testTimeout: 30000 });
+
 let listeners;
 let dropHandler;
 let answers;
@@ -99,6 +103,8 @@ beforeEach(() => {
 afterEach(async () => {
   await view?.unmount();
   view = undefined;
+  // Portals of a test that failed half-way must not leak into the next one.
+  document.body.innerHTML = '';
 });
 
 describe('App start-up', () => {

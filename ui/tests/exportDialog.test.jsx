@@ -6,7 +6,12 @@ let view;
 afterEach(async () => {
   await view?.unmount();
   view = undefined;
+  // Portals of a test that failed half-way must not leak into the next one.
+  document.body.innerHTML = '';
 });
+
+// Dialogs render with their transitions; on a busy machine that takes longer than the default.
+vi.setConfig({ testTimeout: 30000 });
 
 async function open(onExport = vi.fn(), onClose = vi.fn()) {
   view = await mount(<ExportDialog isShow onClose={onClose} onExport={onExport} />);

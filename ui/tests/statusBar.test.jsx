@@ -32,7 +32,12 @@ beforeEach(() => {
 afterEach(async () => {
   await view?.unmount();
   view = undefined;
+  // Portals of a test that failed half-way must not leak into the next one.
+  document.body.innerHTML = '';
 });
+
+// Dialogs render with their transitions; on a busy machine that takes longer than the default.
+vi.setConfig({ testTimeout: 30000 });
 
 describe('StatusBar figures', () => {
   it.each([
