@@ -1,7 +1,16 @@
 #include "invoke/process_arguments.h"
 
-#include <fstream>
 #include <string_view>
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include <memory>
+#else
+#include <fstream>
+#endif
 
 namespace gridlark {
 namespace {
@@ -46,6 +55,42 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// The UTF-8 form of one wide argument; nullopt when it holds an unpaired surrogate, which no
+// UTF-8 text can carry.
+std::optional<std::string> to_utf8(const wchar_t* wide) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, out.data(), length, nullptr,
+                      nullptr);
+  out.pop_back();  // the terminating NUL that the length counted
+  return out;
+}
+
+struct LocalFreeDeleter {
+  void operator()(wchar_t** argv) const { LocalFree(argv); }
+};
+
+}  // namespace
+
+// Windows hands over one command-line string; the system's own splitting (blanks, double
+// quotes, backslashes) gives the arguments, the program's path first.
+std::vector<std::optional<std::string>> process_arguments() {
+  int count = 0;
+  std::unique_ptr<wchar_t*, LocalFreeDeleter> argv(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!argv) return {};
+  std::vector<std::optional<std::string>> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(to_utf8(argv.get()[i]));
+  return arguments;
+}
+
+#else
+
 std::vector<std::optional<std::string>> process_arguments() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   if (!file) return {};
@@ -70,5 +115,7 @@ std::vector<std::optional<std::string>> process_arguments() {
   }
   return arguments;
 }
+
+#endif  // _WIN32
 
 }  // namespace gridlark

@@ -1,6 +1,7 @@
 // The process's own command line, read afresh on every call. This is the one place that knows
 // how the operating system hands over the arguments: on Linux the kernel keeps them already
-// split (NUL-separated in /proc/self/cmdline), so no quoting rules apply.
+// split (NUL-separated in /proc/self/cmdline), so no quoting rules apply; on Windows the one
+// wide command-line string is split by the system's own rules and converted to UTF-8.
 #pragma once
 
 #include <optional>
@@ -10,7 +11,8 @@
 namespace gridlark {
 
 // Every argument, the program's own path first, in command-line order. An argument that is not
-// valid UTF-8 (it cannot be answered as a JSON text) is nullopt in its place. Empty when the
+// valid UTF-8 (on Windows: holds an unpaired surrogate), and so cannot be answered as a JSON
+// text, is nullopt in its place. Empty when the
 // command line cannot be read.
 std::vector<std::optional<std::string>> process_arguments();
 
