@@ -1,12 +1,13 @@
 # make run [ARGS="a.csv b.csv"]   build everything and start the program (ARGS: files to open)
 # make test                       build everything and run every test
 # make fuzz-smoke                 each fuzz target ~30 s on its seed corpus (FUZZ_SECONDS=n)
+# make build-mingw                the core cross-compiled for Windows (mingw-w64)
 # make bench                      the performance benchmarks (long; not part of make test)
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
 
-.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke
+.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke build-mingw
 
 deps:
 	@scripts/install-deps.sh
@@ -55,6 +56,10 @@ format-check:
 
 fuzz-smoke: deps
 	scripts/fuzz-smoke.sh
+
+build-mingw: deps
+	@[ -f build-mingw/build.ninja ] || cmake --preset mingw
+	cmake --build --preset mingw
 
 bench: build
 	scripts/bench.sh
