@@ -9,7 +9,7 @@
 //   await app.waitFor(async () => ..., { timeout, message })
 //   await app.close()
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -284,6 +284,63 @@ export class App {
   typeText(windowId, text) {
     this.xdotool('windowfocus', '--sync', windowId);
     this.xdotool('type', '--window', windowId, '--delay', '20', text);
+  }
+
+  // Finds the window titled `title` and sends it keys (and text first, if given). A dialog may
+  // replace its X window while it settles, so a vanished window is looked up again.
+  async inWindow(title, { text, keys = [] } = {}) {
+    let lastError;
+    for (let attempt = 0; attempt < 5; attempt++) {
+      try {
+        const id = await this.nativeWindow(title);
+        if (text) {
+          this.typeText(id, text);
+          await new Promise((r) => setTimeout(r, 300));
+        }
+        if (keys.length) this.keys(id, ...keys);
+        return;
+      } catch (e) {
+        lastError = e;
+        await new Promise((r) => setTimeout(r, 300));
+      }
+    }
+    throw lastError;
+  }
+
+  // Drags `paths` from a small helper window (tools/drag_source.c, built on first use) and
+  // drops them at `to` (screen coordinates; the main window sits at the top left), so the drop
+  // goes through the window system's drag and drop like a user's.
+  async dragFiles(paths, { to = { x: 400, y: 300 } } = {}) {
+    const source = join(ROOT, 'ui/e2e/tools/drag_source.c');
+    const binary = join(ARTIFACTS, 'drag_source');
+    if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
+      mkdirSync(ARTIFACTS, { recursive: true });
+      const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']).toString().trim().split(/\s+/);
+      execFileSync('cc', ['-O1', '-o', binary, source, ...flags], { timeout: 60000 });
+    }
+    const helper = startProcess(binary, paths, { ...process.env, DISPLAY: this.display, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' });
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    try {
+      const id = await this.nativeWindow('drag-source');
+      const from = { x: 1100, y: 160 }; // inside the helper, which places itself at 1000,100
+      this.xdotool('mousemove', String(from.x), String(from.y));
+      await pause(200);
+      this.xdotool('mousedown', '1');
+      await pause(200);
+      const steps = 20;
+      for (let i = 1; i <= steps; i++) {
+        const x = Math.round(from.x + ((to.x - from.x) * i) / steps);
+        const y = Math.round(from.y + ((to.y - from.y) * i) / steps);
+        this.xdotool('mousemove', String(x), String(y));
+        await pause(40);
+      }
+      await pause(300);
+      this.xdotool('mouseup', '1');
+      await pause(300);
+      return id;
+    } finally {
+      await stopProcess(helper);
+    }
   }
 
   // Resolves after the page has drawn two more frames, so a screenshot shows the latest state.

@@ -198,6 +198,28 @@ export const tests = [
     },
   ],
   [
+    'files dragged from another program and dropped on the window reach the page with their paths',
+    async (app, ctx) => {
+      const files = [join(ctx.tempDir, 'dropped one.csv'), join(ctx.tempDir, 'dropped-ü.csv')];
+      for (const f of files) writeFileSync(f, 'x,y\n');
+      await app.execAsync(
+        `const done = arguments[arguments.length - 1];
+         window.__e2eDrops = [];
+         window.__wv.listen('webview://file-drop', (e) => window.__e2eDrops.push(e.payload)).then(
+           (stop) => { window.__e2eStopDrops = stop; done(true); });`,
+      );
+      await app.dragFiles(files);
+      const drops = await app.waitFor(async () => {
+        const got = await app.exec('return window.__e2eDrops');
+        return got.length ? got : null;
+      }, { timeout: 5000, message: 'the drop event' });
+      await app.exec('window.__e2eStopDrops(); return true');
+      assert.deepEqual(drops, [{ paths: files }]);
+      // The page stayed where it was: a drop never navigates.
+      assert.equal(await app.exec('return location.protocol'), 'app:');
+    },
+  ],
+  [
     'the scripted open dialog answers the page and records what it asked for',
     async (app) => {
       await app.scriptDialog('open', ['/tmp/x.csv', '/tmp/y.csv']);
@@ -220,26 +242,22 @@ export const tests = [
       writeFileSync(join(folder, 'a.csv'), 'a\n');
       writeFileSync(join(folder, 'b.csv'), 'b\n');
 
-      let pending = app.invoke('plugin:dialog|open', {
+      let pending = app.invoke('plugin:dialog|open', { title: 'Open e2e cancelled' });
+      await app.inWindow('Open e2e cancelled', { keys: ['Escape'] });
+      assert.deepEqual(await pending, { ok: null });
+
+      pending = app.invoke('plugin:dialog|open', {
         title: 'Open e2e',
         defaultPath: folder,
         filters: [{ name: 'CSV', extensions: ['csv'] }],
       });
-      let dialog = await app.nativeWindow('Open e2e');
-      app.typeText(dialog, join(folder, 'b.csv'));
-      await new Promise((r) => setTimeout(r, 300));
-      app.keys(dialog, 'Return');
+      await app.inWindow('Open e2e', { text: join(folder, 'b.csv'), keys: ['Return'] });
       assert.deepEqual(await pending, { ok: join(folder, 'b.csv') });
 
       pending = app.invoke('plugin:dialog|save', { title: 'Save e2e', defaultPath: join(folder, 'out.csv') });
-      dialog = await app.nativeWindow('Save e2e');
-      app.keys(dialog, 'Return');
+      await app.inWindow('Save e2e', { keys: ['Return'] });
       assert.deepEqual(await pending, { ok: join(folder, 'out.csv') });
 
-      pending = app.invoke('plugin:dialog|open', { title: 'Open e2e cancelled' });
-      dialog = await app.nativeWindow('Open e2e cancelled');
-      app.keys(dialog, 'Escape');
-      assert.deepEqual(await pending, { ok: null });
     },
   ],
   [
