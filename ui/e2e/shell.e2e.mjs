@@ -84,6 +84,22 @@ async function clickWhenFree(app, selector) {
   );
 }
 
+// A tab switch mounts a fresh grid view whose first load covers the window a moment later; a
+// click that lands on that overlay does nothing, so the close is tried again while the tab stays.
+async function closeTab(app, table) {
+  const selector = `.sheet-tab[data-table="${table}"]`;
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    if ((await app.findAll(selector)).length === 0) return;
+    if (attempt > 0) console.log(`  (closing ${table} again; page: ${JSON.stringify(await app.exec('return window.__shellTrace || null'))})`);
+    await clickWhenFree(app, `${selector} .sheet-tab-close`);
+    const gone = await app
+      .waitFor(async () => (await app.findAll(selector)).length === 0, { timeout: 4000, message: `${selector} to close` })
+      .catch(() => false);
+    if (gone) return;
+  }
+  throw new Error(`the tab ${table} did not close; page: ${JSON.stringify(await app.exec('return window.__shellTrace || null'))}`);
+}
+
 async function waitGone(app, selector) {
   await app.waitFor(async () => (await app.findAll(selector)).length === 0, { timeout: 10000, message: `${selector} to go` });
 }
@@ -110,6 +126,31 @@ export const tests = [
         return [html.overflow, body.overflow, body.webkitUserSelect || body.userSelect].join(' ')`);
       check(page === 'hidden hidden none', page);
       await drawn(app, 'shell-tabs-view');
+    },
+  ],
+  [
+    'the status bar shows average, count and sum of the cells selected in the grid',
+    async (app) => {
+      const cells = await app.waitFor(
+        async () => {
+          const found = await app.findAll('.ht_master tbody td');
+          return found.length >= 4 ? found : null;
+        },
+        { message: 'the grid cells' },
+      );
+      // Row by row: 東京, 100, 大阪, 200; the second column holds the numbers.
+      await cells[1].click();
+      await app.driver.actions().keyDown(Key.SHIFT).click(cells[3]).keyUp(Key.SHIFT).perform();
+      await app.waitFor(
+        async () => (await app.exec(`return document.querySelector('.selection-figures').textContent`)) === '平均: 150個数: 2合計: 300',
+        { message: 'the figures of two numbers' },
+      );
+      await cells[0].click();
+      await app.driver.actions().keyDown(Key.SHIFT).click(cells[3]).keyUp(Key.SHIFT).perform();
+      await app.waitFor(
+        async () => (await app.exec(`return document.querySelector('.selection-figures').textContent`)) === '平均: 75個数: 4合計: 300',
+        { message: 'the figures of two texts and two numbers' },
+      );
     },
   ],
   [
@@ -215,13 +256,13 @@ export const tests = [
       let tabs = await tabState(app);
       await clickWhenFree(app, `.sheet-tab[data-table="${tabs[1].table}"]`);
       await waitForTabs(app, (t) => t[1].active, 'second tab active');
-      await clickWhenFree(app, `.sheet-tab[data-table="${tabs[1].table}"] .sheet-tab-close`);
+      await closeTab(app, tabs[1].table);
       tabs = await waitForTabs(app, (t) => t.length === 2, 'two tabs left');
       check(tabs[0].active && tabs[0].name === 'a.csv', JSON.stringify(tabs));
-      await clickWhenFree(app, `.sheet-tab[data-table="${tabs[0].table}"] .sheet-tab-close`);
+      await closeTab(app, tabs[0].table);
       tabs = await waitForTabs(app, (t) => t.length === 1, 'one tab left').catch(trace);
       check(tabs[0].active, 'the remaining tab is active');
-      await clickWhenFree(app, `.sheet-tab[data-table="${tabs[0].table}"] .sheet-tab-close`);
+      await closeTab(app, tabs[0].table);
       await app.waitForElement('.start-screen').catch(trace);
       check((await app.findAll('.status-bar')).length === 0, 'no status bar on the start screen');
       check((await app.exec(`return document.querySelector('.start-screen').getAttribute('data-bs-theme')`)) === 'light', 'light theme');
@@ -243,7 +284,7 @@ export const tests = [
       await drawn(app, 'shell-error-toast');
       await clickWhenFree(app, '.error-toast .btn-close');
       await waitGone(app, '.error-toast');
-      await clickWhenFree(app, `.sheet-tab[data-table="${tabs[0].table}"] .sheet-tab-close`);
+      await closeTab(app, tabs[0].table);
       await app.waitForElement('.start-screen');
     },
   ],
