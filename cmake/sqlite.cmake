@@ -28,3 +28,11 @@ target_compile_definitions(sqlite3_amalgamation PUBLIC
 # opt-in (or absent) in this amalgamation and stay off.
 target_compile_options(sqlite3_amalgamation PRIVATE -w -O2)
 target_link_libraries(sqlite3_amalgamation PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
+# Under address/undefined sanitizers SQLite itself stays uninstrumented: building a wide sheet
+# runs thousands of schema changes, ten times slower when instrumented, and the checks we want
+# are on our own code (allocation misuse through SQLite's frees is still caught by the
+# sanitizer's allocator). Under the thread sanitizer it stays instrumented, so that any use of
+# the connection outside the lock is reported.
+if(GRIDLARK_SANITIZE MATCHES "address|undefined")
+  target_compile_options(sqlite3_amalgamation PRIVATE -fno-sanitize=all)
+endif()

@@ -54,7 +54,9 @@ DriverProcess::~DriverProcess() {
 }
 
 bool DriverProcess::read_line(std::string& line, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Sanitizer builds run the same work several times slower; their waits stretch to match so
+  // that a slow step is not mistaken for a hang.
+  const auto deadline = std::chrono::steady_clock::now() + timeout * GRIDLARK_TEST_TIME_SCALE;
   for (;;) {
     const auto nl = buffer_.find('\n');
     if (nl != std::string::npos) {
