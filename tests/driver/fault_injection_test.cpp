@@ -1,0 +1,300 @@
+// Faults from outside the program, through the real driver: a disk that fills while the
+// working database is a file, a file that disappears while it is read, a folder where a file
+// is expected, and files the program may not read or write. Each must end with a clear error
+// text or "emit-error", leave the connection free for the next command, and lose nothing that
+// was committed before the fault.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/driver_process.h"
+
+namespace {
+
+using gridlark::test::DriverProcess;
+using gridlark::test::read_file;
+using gridlark::test::TempDir;
+using nlohmann::json;
+
+std::string scalar(DriverProcess& d, const std::string& sql) {
+  const json rows = d.ok("invoke_query_console", {{"query", sql}});
+  if (!rows.is_array() || rows.empty() || rows[0].empty()) return "<no row>";
+  return rows[0][0].get<std::string>();
+}
+
+std::vector<std::string> folder_entries(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A sheet made through the console, so the test knows every row: row i holds "kept i".
+void make_kept_sheet(DriverProcess& d, const std::string& name, int rows) {
+  d.ok("invoke_query_console",
+       {{"query", "CREATE TABLE \"" + name +
+                      "\" (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at "
+                      "INTEGER DEFAULT NULL, col_1 TEXT)"}});
+  d.ok("invoke_query_console",
+       {{"query", "INSERT INTO \"" + name +
+                      "\" (ordinal, col_1) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+                      "+ 1 FROM n WHERE i < " +
+                      std::to_string(rows) + ") SELECT i, 'kept ' || i FROM n"}});
+}
+
+// The fingerprint of a kept sheet: its live rows and a checksum of their texts.
+std::string fingerprint(DriverProcess& d, const std::string& name) {
+  return scalar(d, "SELECT count(*) || ':' || total(length(col_1)) || ':' || max(col_1) FROM \"" +
+                       name + "\" WHERE deleted_at IS NULL");
+}
+
+// Starts the driver with a file-size limit: every file it writes stops at `limit` bytes, as on
+// a disk that fills. SIGXFSZ is ignored in the child (the ignored disposition survives exec),
+// so its writes fail with EFBIG instead of ending it; this process gets its limit back at once.
+std::unique_ptr<DriverProcess> driver_with_file_limit(rlim_t limit) {
+  rlimit saved{};
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return nullptr;
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = limit;
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return nullptr;
+  auto driver = std::make_unique<DriverProcess>();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  return driver;
+}
+
+// SQLite reports a write that the limit cuts short as a full disk, and one that the limit
+// refuses whole as an I/O error; both are clear texts of the database layer.
+bool is_full_disk_text(const std::string& text) {
+  return text.find("database or disk is full") != std::string::npos ||
+         text.find("disk I/O error") != std::string::npos;
+}
+
+TEST(FaultInjection, DiskFillsWhileTheWorkingDatabaseIsAFile) {
+  constexpr rlim_t kLimit = 1024 * 1024;
+  constexpr int kKeptRows = 2000;
+  TempDir dir;
+  auto d = driver_with_file_limit(kLimit);
+  ASSERT_NE(d, nullptr) << "cannot set a file-size limit";
+  make_kept_sheet(*d, "kept", kKeptRows);
+  const std::string base = dir.path() + "/work.sqlite";
+  ASSERT_EQ(d->ok("invoke_to_file_base", {{"file", base}}), nullptr);
+  const std::string kept = fingerprint(*d, "kept");
+  ASSERT_EQ(kept.substr(0, 5), "2000:");
+
+  // An import whose rows do not fit: the batches stored before the disk filled stay, the
+  // failure is reported, and the sheet is announced as far as it got.
+  std::string csv;
+  for (int i = 1; i <= 40000; ++i) {
+    csv += std::to_string(i) + ",a longer text field of row " + std::to_string(i) + ",2024-02-0" +
+           std::to_string(1 + i % 9) + "\n";
+  }
+  const std::string file = dir.write("big.csv", csv);
+  const std::string table = d->ok("invoke_open", {{"file", file}}).get<std::string>();
+  const json error = d->wait_event("emit-error");
+  EXPECT_EQ(error["table"], table);
+  EXPECT_EQ(error["file"], file);
+  EXPECT_TRUE(is_full_disk_text(error["message"].get<std::string>())) << error["message"];
+  EXPECT_EQ(d->wait_event("emit-open"), table);
+  // The lock is free, the connection outside any transaction, and the committed rows stay.
+  EXPECT_EQ(scalar(*d, "SELECT 1"), "1");
+  EXPECT_EQ(fingerprint(*d, "kept"), kept);
+  const json page = d->ok("invoke_select", {{"table", table},
+                                            {"columns", {"col_1"}},
+                                            {"offset", 0},
+                                            {"limit", 1},
+                                            {"order", json::object()},
+                                            {"filters", json::array()}});
+  const auto stored = page["total"].get<long>();
+  EXPECT_LT(stored, 40000);
+  EXPECT_EQ(stored % 1000, 0) << "a batch was stored in part";
+  EXPECT_EQ(scalar(*d, "SELECT count(*) FROM \"" + table + "\" WHERE CAST(col_1 AS INTEGER) = id"),
+            std::to_string(stored));
+
+  // An export of more than the limit fails on its write; the old target stays and no
+  // temporary file is left beside it.
+  const std::string target = dir.path() + "/out.csv";
+  const std::string old_content = "old content\r\n";
+  dir.write("out.csv", old_content);
+  const auto before = folder_entries(dir.path());
+  json columns = json::array();
+  for (int i = 0; i < 60; ++i) columns.push_back("col_1");
+  EXPECT_EQ(d->ok("invoke_export", {{"filename", target},
+                                    {"table", "kept"},
+                                    {"columns", columns},
+                                    {"limit", 0},
+                                    {"offset", 0},
+                                    {"all", true}}),
+            nullptr);
+  const json export_error = d->wait_event("emit-error");
+  d->wait_event("emit-finish");
+  EXPECT_EQ(export_error["message"], "cannot write file " + target + ": File too large");
+  EXPECT_EQ(read_file(target), old_content);
+  EXPECT_EQ(folder_entries(dir.path()), before);
+  EXPECT_EQ(fingerprint(*d, "kept"), kept);
+
+  // Back to memory: everything committed comes along. A switch to a file that cannot hold
+  // the database is refused and keeps the memory connection with all its tables.
+  ASSERT_EQ(d->ok("invoke_to_memory_base"), nullptr);
+  EXPECT_EQ(fingerprint(*d, "kept"), kept);
+  make_kept_sheet(*d, "grown", 100000);
+  const std::string grown = fingerprint(*d, "grown");
+  const std::string second = dir.path() + "/second.sqlite";
+  const std::string refused = d->err("invoke_to_file_base", {{"file", second}});
+  EXPECT_TRUE(is_full_disk_text(refused)) << refused;
+  EXPECT_EQ(scalar(*d, "SELECT file FROM pragma_database_list WHERE name = 'main'"), "");
+  EXPECT_EQ(fingerprint(*d, "kept"), kept);
+  EXPECT_EQ(fingerprint(*d, "grown"), grown);
+  EXPECT_EQ(d->finish(), 0);
+}
+
+// The reader holds the file open: removing its name mid-read changes nothing about what is
+// read, so every line is stored and no error is reported.
+TEST(FaultInjection, FileDeletedWhileItIsRead) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/going.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  DriverProcess d;
+  const std::string table = d.ok("invoke_open", {{"file", fifo}}).get<std::string>();
+  std::ofstream out(fifo, std::ios::binary);  // waits for the reader to open it
+  std::string lines;
+  // More than one read chunk, so the first batches are stored while the writer still waits.
+  for (int i = 1; i <= 70000; ++i) lines += std::to_string(i) + ",first half\n";
+  out << lines << std::flush;
+  d.wait_event("emit-first");
+  ASSERT_EQ(unlink(fifo.c_str()), 0);
+  lines.clear();
+  for (int i = 70001; i <= 80000; ++i) lines += std::to_string(i) + ",second half\n";
+  out << lines << std::flush;
+  out.close();
+  EXPECT_EQ(d.wait_event("emit-open"), table);
+  EXPECT_EQ(scalar(d, "SELECT count(*) || ':' || CAST(sum(col_1_real) AS INTEGER) FROM \"" + table +
+                          "\""),
+            "80000:3200040000");
+  EXPECT_EQ(scalar(d, "SELECT col_2 FROM \"" + table + "\" WHERE ordinal = 80000"), "second half");
+  EXPECT_FALSE(std::filesystem::exists(fifo)) << "the reader made the removed file again";
+  EXPECT_EQ(d.finish(), 0);
+  for (const json& event : d.events()) EXPECT_NE(event["event"], "emit-error") << event.dump();
+}
+
+// An export whose target names a folder: the folder and its contents stay as they were.
+TEST(FaultInjection, ExportTargetIsAFolder) {
+  TempDir dir;
+  DriverProcess d;
+  make_kept_sheet(d, "kept", 10);
+  const std::string folder = dir.path() + "/folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  dir.write("folder/inside.txt", "mine");
+  EXPECT_EQ(d.ok("invoke_export", {{"filename", folder},
+                                   {"table", "kept"},
+                                   {"columns", {"col_1"}},
+                                   {"limit", 0},
+                                   {"offset", 0}}),
+            nullptr);
+  const json error = d.wait_event("emit-error");
+  d.wait_event("emit-finish");
+  EXPECT_EQ(error["file"], folder);
+  const std::string message = error["message"].get<std::string>();
+  EXPECT_EQ(message.rfind("cannot ", 0), 0u) << message;
+  EXPECT_NE(message.find(folder), std::string::npos) << message;
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"inside.txt"});
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"folder"});
+  EXPECT_EQ(scalar(d, "SELECT count(*) FROM kept"), "10");
+}
+
+// Tests run as root, which no file permission stops. The driver is therefore started with the
+// effective user "nobody": its real user stays root, but with a non-root effective user the
+// kernel grants it none of root's rights, so permissions apply to it as to any user.
+constexpr uid_t kNobody = 65534;
+
+std::unique_ptr<DriverProcess> driver_as_nobody(std::string& why_not) {
+  if (geteuid() != 0) {
+    // Not root: permissions already apply to this process and its children.
+    return std::make_unique<DriverProcess>();
+  }
+  if (setegid(kNobody) != 0 || seteuid(kNobody) != 0) {
+    why_not = "cannot take the effective user nobody to make permissions apply";
+    setegid(0);
+    return nullptr;
+  }
+  auto driver = std::make_unique<DriverProcess>();
+  const bool back = seteuid(0) == 0 && setegid(0) == 0;
+  if (!back) {
+    // Without root again the rest of the suite would run under other rights.
+    std::fprintf(stderr, "cannot return to the effective user root\n");
+    std::abort();
+  }
+  return driver;
+}
+
+TEST(FaultInjection, FilesWithoutPermission) {
+  TempDir dir;
+  // The folder itself is open to the driver; what is inside it is not.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const std::string unreadable = dir.write("secret.csv", "a,b\n1,2\n");
+  // Writable but not readable: a reader that took "cannot open" for "missing" and wrote the
+  // new-file template over it would destroy the user's data.
+  ASSERT_EQ(chown(unreadable.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(unreadable.c_str(), 0200), 0);
+  const std::string closed_folder = dir.path() + "/closed";
+  ASSERT_EQ(mkdir(closed_folder.c_str(), 0555), 0);
+  const std::string closed_base = dir.write("closed.sqlite", "");
+  ASSERT_EQ(chmod(closed_base.c_str(), 0400), 0);
+
+  std::string why_not;
+  auto d = driver_as_nobody(why_not);
+  if (d == nullptr) GTEST_SKIP() << why_not;
+  make_kept_sheet(*d, "kept", 50);
+  const std::string kept = fingerprint(*d, "kept");
+
+  const std::string table = d->ok("invoke_open", {{"file", unreadable}}).get<std::string>();
+  const json error = d->wait_event("emit-error");
+  EXPECT_EQ(error["table"], table);
+  EXPECT_EQ(error["file"], unreadable);
+  EXPECT_NE(error["message"].get<std::string>().find("Permission denied"), std::string::npos)
+      << error["message"];
+  EXPECT_EQ(d->wait_event("emit-open"), table);
+  EXPECT_EQ(scalar(*d, "SELECT count(*) FROM \"" + table + "\""), "0");
+
+  const std::string target = closed_folder + "/out.csv";
+  EXPECT_EQ(d->ok("invoke_export", {{"filename", target},
+                                    {"table", "kept"},
+                                    {"columns", {"col_1"}},
+                                    {"limit", 0},
+                                    {"offset", 0}}),
+            nullptr);
+  const json export_error = d->wait_event("emit-error");
+  d->wait_event("emit-finish");
+  EXPECT_EQ(export_error["message"], "cannot create file " + target + ": Permission denied");
+
+  // A database file that may be read but not written, and one in a closed folder.
+  for (const std::string& base : {closed_base, closed_folder + "/new.sqlite"}) {
+    const std::string refused = d->err("invoke_to_file_base", {{"file", base}});
+    EXPECT_FALSE(refused.empty()) << base;
+    EXPECT_EQ(scalar(*d, "SELECT file FROM pragma_database_list WHERE name = 'main'"), "") << base;
+    EXPECT_EQ(fingerprint(*d, "kept"), kept) << base;
+  }
+  EXPECT_EQ(d->finish(), 0);
+  // Nothing the driver was refused was changed.
+  chmod(unreadable.c_str(), 0600);
+  EXPECT_EQ(read_file(unreadable), "a,b\n1,2\n");
+  EXPECT_EQ(folder_entries(closed_folder), std::vector<std::string>{});
+  EXPECT_EQ(read_file(closed_base), "");
+}
+
+}  // namespace
