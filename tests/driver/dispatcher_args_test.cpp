@@ -346,8 +346,8 @@ TEST(DispatcherArgs, UnknownNamesAreNotFound) {
   EXPECT_TRUE(driver.events().empty());
 }
 
-// A rejected request must not reach the body: no worker starts, no file is written and no
-// event is sent, even though the request names a file to write.
+// A rejected request must not reach the body: no worker starts, no table is made, no file is
+// written and no event is sent, even though the request names a file to write.
 TEST(DispatcherArgs, RejectedWorkerCommandsStartNothing) {
   TempDir dir;
   const std::string out = dir.path() + "/never.csv";
@@ -374,6 +374,9 @@ TEST(DispatcherArgs, RejectedWorkerCommandsStartNothing) {
   EXPECT_EQ(driver.err("invoke_open", {{"file", nlohmann::json::array({out})}})
                 .rfind("invalid args `file`", 0),
             0u);
+  // No table was made either: the fresh database still holds none.
+  EXPECT_EQ(driver.ok("invoke_query_console", {{"query", "SELECT count(*) FROM sqlite_master"}}),
+            nlohmann::json::parse(R"([["0"]])"));
   EXPECT_EQ(driver.finish(), 0);
   EXPECT_TRUE(driver.events().empty());
   EXPECT_FALSE(std::filesystem::exists(out));
