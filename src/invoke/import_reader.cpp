@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "invoke/background_error.h"
 #include "invoke/import_inserter.h"
 #include "invoke/sheet_layout.h"
+#include "invoke/statement_rules.h"
 
 namespace gridlark {
 
@@ -81,6 +84,56 @@ Status fill(int fd, char* buffer, std::size_t size, std::size_t& got, const std:
 }
 
 std::string json_text(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// The first column of the one row that `sql` answers, or nullopt.
+std::optional<std::int64_t> pragma_value(sqlite3* db, std::string_view sql) {
+  std::optional<std::int64_t> value;
+  const Status read = read_rows(db, sql, [&](sqlite3_stmt* stmt) {
+    value = sqlite3_column_int64(stmt, 0);
+    return Status::ok();
+  });
+  return read ? value : std::nullopt;
+}
+
+// The sorts behind the index builds. With temporary storage in memory SQLite sorts a whole
+// column as one in-memory list, and a large page cache makes its sorted runs as large; for a
+// million rows that is about half again slower than sorting page-cache-sized runs and merging
+// them from temporary files, and for a file of a gigabyte the list alone outgrows the import's
+// memory. So for the index builds alone the connection uses temporary files and SQLite's
+// default cache size, and both settings return to what they were before the lock is released,
+// so no other command sees them. Changing the temporary storage drops the connection's
+// temporary tables, so the switch is made only when there are none, and never inside an open
+// transaction (SQLite refuses it there).
+class IndexBuildSettings {
+ public:
+  explicit IndexBuildSettings(sqlite3* db) : db_(db) {
+    if (sqlite3_get_autocommit(db_) == 0) return;
+    const auto temp_objects = pragma_value(db_, "SELECT count(*) FROM temp.sqlite_master");
+    const auto temp_store = pragma_value(db_, "PRAGMA temp_store");
+    const auto cache_size = pragma_value(db_, "PRAGMA cache_size");
+    if (temp_objects != 0 || !temp_store || !cache_size) return;
+    if (!execute_one(db_, "PRAGMA temp_store = FILE")) return;
+    temp_store_ = *temp_store;
+    cache_size_ = *cache_size;
+    switched_ = true;
+    (void)execute_one(db_, "PRAGMA cache_size = " + std::to_string(kSortingCacheSize));
+  }
+  ~IndexBuildSettings() {
+    if (!switched_) return;
+    (void)execute_one(db_, "PRAGMA cache_size = " + std::to_string(cache_size_));
+    (void)execute_one(db_, "PRAGMA temp_store = " + std::to_string(temp_store_));
+  }
+  IndexBuildSettings(const IndexBuildSettings&) = delete;
+  IndexBuildSettings& operator=(const IndexBuildSettings&) = delete;
+
+ private:
+  // SQLite's own default (2 MB): sorted runs that stay within the processor's caches.
+  static constexpr int kSortingCacheSize = -2000;
+  sqlite3* db_;
+  bool switched_ = false;
+  std::int64_t temp_store_ = 0;
+  std::int64_t cache_size_ = 0;
+};
 
 }  // namespace
 
@@ -238,7 +291,11 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
   // One hold for every index and the announcement: a command that runs after "emit-open" finds
   // the sheet complete.
   auto locked = conn->lock();
-  const Status indexed = create_import_indexes(locked.db(), table, state.columns->width());
+  Status indexed = Status::ok();
+  {
+    const IndexBuildSettings for_sorting(locked.db());
+    indexed = create_import_indexes(locked.db(), table, state.columns->width());
+  }
   if (!indexed && !failure) report_background_error(*window, table, path, indexed.message());
   window->emit("emit-open", json_text(table));
 }

@@ -82,4 +82,30 @@ TEST(ImportReader, TableCreationFailure) {
   EXPECT_EQ(scalar(db, "SELECT group_concat(v) FROM Treader03"), "7");
 }
 
+// The index builds sort with temporary files and a small cache; afterwards the connection has
+// its table settings back, and a temporary table of the console is never dropped for it.
+TEST(ImportReader, IndexBuildsLeaveTheConnectionSettingsAsTheyWere) {
+  TempDir dir;
+  DbManager db;
+  auto events = std::make_shared<Events>();
+  open_worker(dir.write("a.csv", "1,2024-01-31\n2,2024-02-01\n"), "Treader04", db.conn, events);
+  EXPECT_EQ(scalar(db, "PRAGMA temp_store"), "2");
+  EXPECT_EQ(scalar(db, "PRAGMA cache_size"), "-64000");
+  EXPECT_EQ(scalar(db,
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                   "'Treader04'"),
+            "7");
+
+  {
+    auto locked = db.conn->lock();
+    ASSERT_EQ(sqlite3_exec(locked.db(), "CREATE TEMP TABLE kept(v); INSERT INTO kept VALUES (1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  open_worker(dir.write("b.csv", "3\n"), "Treader05", db.conn, events);
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM temp.kept"), "1");
+  EXPECT_EQ(scalar(db, "PRAGMA temp_store"), "2");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM Treader05"), "1");
+}
+
 }  // namespace
