@@ -3,11 +3,12 @@
 # make fuzz-smoke                 each fuzz target ~30 s on its seed corpus (FUZZ_SECONDS=n)
 # make build-mingw                the core cross-compiled for Windows (mingw-w64)
 # make bench                      the performance benchmarks (long; not part of make test)
+# make soak [SOAK_SECONDS=n] [SOAK_SEED=s]  random commands against a model (not part of make test)
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
 
-.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke build-mingw
+.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke build-mingw soak
 
 deps:
 	@scripts/install-deps.sh
@@ -71,3 +72,8 @@ bench-export: build
 # The import benchmark alone: a 1,000,000-row CSV against the sqlite3 shell.
 bench-import: build
 	scripts/bench-import.sh
+
+# A bounded soak run of the driver (default 300 s); it prints its seed, SOAK_SEED repeats a run.
+SOAK_SECONDS ?= 300
+soak: build
+	./build/soak_tests --seconds=$(SOAK_SECONDS) $(if $(SOAK_SEED),--seed=$(SOAK_SEED))
