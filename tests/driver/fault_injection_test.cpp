@@ -125,6 +125,17 @@ TEST(FaultInjection, DiskFillsWhileTheWorkingDatabaseIsAFile) {
   EXPECT_EQ(scalar(*d, "SELECT count(*) FROM \"" + table + "\" WHERE CAST(col_1 AS INTEGER) = id"),
             std::to_string(stored));
 
+  // A new sheet whose rows do not fit: the worker reports the failure and removes the part it
+  // made, and announces nothing.
+  const std::string sheet =
+      d->ok("invoke_create_sheet", {{"column", 30}, {"record", 20000}}).get<std::string>();
+  const json sheet_error = d->wait_event("emit-error");
+  EXPECT_EQ(sheet_error["table"], sheet);
+  EXPECT_TRUE(is_full_disk_text(sheet_error["message"].get<std::string>()))
+      << sheet_error["message"];
+  EXPECT_EQ(scalar(*d, "SELECT count(*) FROM sqlite_master WHERE tbl_name = '" + sheet + "'"), "0");
+  EXPECT_EQ(fingerprint(*d, "kept"), kept);
+
   // An export of more than the limit fails on its write; the old target stays and no
   // temporary file is left beside it.
   const std::string target = dir.path() + "/out.csv";
@@ -160,6 +171,9 @@ TEST(FaultInjection, DiskFillsWhileTheWorkingDatabaseIsAFile) {
   EXPECT_EQ(fingerprint(*d, "kept"), kept);
   EXPECT_EQ(fingerprint(*d, "grown"), grown);
   EXPECT_EQ(d->finish(), 0);
+  for (const json& event : d->events()) {
+    EXPECT_FALSE(event["event"] == "emit-open" && event["payload"] == sheet) << event.dump();
+  }
 }
 
 // The reader holds the file open: removing its name mid-read changes nothing about what is
