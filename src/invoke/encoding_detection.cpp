@@ -61,52 +61,6 @@ bool is_ascii(std::string_view bytes) noexcept {
   return true;
 }
 
-Utf8Check check_utf8(std::string_view bytes) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Runs of ASCII are the common case; skip them eight at a time.
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned char lead = p[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t needed = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      return Utf8Check::invalid;
-    }
-    ++i;
-    for (std::size_t k = 0; k < needed; ++k, ++i) {
-      if (i == n) return Utf8Check::cut_at_end;
-      if (p[i] < lower || p[i] > upper) return Utf8Check::invalid;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-  }
-  return Utf8Check::valid;
-}
-
 Encoding choose_japanese_encoding(std::string_view sample) {
   std::string euc;
   std::string sjis;

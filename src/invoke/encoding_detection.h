@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "encoding/encoding.h"
+#include "encoding/utf8.h"
 
 namespace gridlark {
 
@@ -23,16 +24,9 @@ struct EncodingDecision {
   friend bool operator==(const EncodingDecision&, const EncodingDecision&) = default;
 };
 
-enum class Utf8Check {
-  valid,
-  // Valid up to an unfinished sequence at the very end (a character cut by a sample limit).
-  cut_at_end,
-  invalid,
-};
-
-// Checks `bytes` against the UTF-8 rules of the WHATWG decoder (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-Utf8Check check_utf8(std::string_view bytes) noexcept;
+// The import's UTF-8 check is the encoding library's own.
+using encoding::check_utf8;
+using encoding::Utf8Check;
 
 // Whether `bytes` holds only bytes below 0x80.
 bool is_ascii(std::string_view bytes) noexcept;

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstdint>
 
+#include "encoding/encoding.h"
+
 namespace gridlark {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Prepares one statement from the start of `sql`; `used` is the byte count SQLite consumed.
 int prepare_once(sqlite3* db, std::string_view sql, StatementHandle& out, std::size_t& used) {
@@ -22,53 +22,10 @@ int prepare_once(sqlite3* db, std::string_view sql, StatementHandle& out, std::s
 }  // namespace
 
 std::string to_valid_utf8(std::string_view bytes) {
+  // The standard's UTF-8 decoder gives exactly one U+FFFD per maximal ill-formed subpart.
   std::string out;
   out.reserve(bytes.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      out.append(kReplacement);
-      ++i;
-      continue;
-    }
-    // Only the second byte has a narrowed range; the later ones are plain continuations.
-    std::size_t j = 1;
-    for (; j <= need; ++j) {
-      if (i + j >= n) break;
-      const unsigned char c = s[i + j];
-      const unsigned char min = j == 1 ? lo : 0x80;
-      const unsigned char max = j == 1 ? hi : 0xBF;
-      if (c < min || c > max) break;
-    }
-    if (j > need) {
-      out.append(bytes.substr(i, need + 1));
-      i += need + 1;
-    } else {
-      out.append(kReplacement);
-      i += j;  // the maximal subpart that was a valid prefix
-    }
-  }
+  encoding::decode(encoding::Encoding::Utf8, bytes, out);
   return out;
 }
 
