@@ -11,10 +11,6 @@ using encoding::Encoding;
 
 namespace {
 
-bool starts_with(std::string_view bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && bytes.substr(0, prefix.size()) == prefix;
-}
-
 bool is_line_break(char c) { return c == '\r' || c == '\n'; }
 
 // Counts U+FFFD and halfwidth katakana in UTF-8 text made by a decoder (always well formed).
@@ -47,6 +43,13 @@ EncodingDecision sample_decision(std::string_view head, std::size_t from, std::s
 }
 
 }  // namespace
+
+std::optional<EncodingDecision> byte_order_mark(std::string_view bytes) noexcept {
+  if (bytes.starts_with("\xFE\xFF")) return EncodingDecision{Encoding::Utf16Be, 2};
+  if (bytes.starts_with("\xFF\xFE")) return EncodingDecision{Encoding::Utf16Le, 2};
+  if (bytes.starts_with("\xEF\xBB\xBF")) return EncodingDecision{Encoding::Utf8, 3};
+  return std::nullopt;
+}
 
 bool is_ascii(std::string_view bytes) noexcept {
   std::size_t i = 0;
@@ -83,9 +86,7 @@ Encoding decide_sample_encoding(std::string_view sample, bool cut_by_limit) {
 }
 
 EncodingDecision decide_encoding(std::string_view head) {
-  if (starts_with(head, "\xFE\xFF")) return {Encoding::Utf16Be, 2};
-  if (starts_with(head, "\xFF\xFE")) return {Encoding::Utf16Le, 2};
-  if (starts_with(head, "\xEF\xBB\xBF")) return {Encoding::Utf8, 3};
+  if (const auto mark = byte_order_mark(head)) return *mark;
 
   const std::size_t first_end = static_cast<std::size_t>(
       std::find_if(head.begin(), head.end(), is_line_break) - head.begin());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "encoding/encoding.h"
@@ -27,6 +28,10 @@ struct EncodingDecision {
 // The import's UTF-8 check is the encoding library's own.
 using encoding::check_utf8;
 using encoding::Utf8Check;
+
+// The encoding that a byte-order mark at the start of `bytes` (FE FF, FF FE, EF BB BF) names,
+// with the mark's length; nullopt without a mark.
+std::optional<EncodingDecision> byte_order_mark(std::string_view bytes) noexcept;
 
 // Whether `bytes` holds only bytes below 0x80.
 bool is_ascii(std::string_view bytes) noexcept;

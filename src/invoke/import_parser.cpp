@@ -12,10 +12,6 @@ using encoding::Encoding;
 
 namespace {
 
-bool starts_with(std::string_view bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && bytes.substr(0, prefix.size()) == prefix;
-}
-
 std::string_view line_break_text(LineEnd end) {
   switch (end) {
     case LineEnd::lf:
@@ -34,16 +30,8 @@ std::string_view line_break_text(LineEnd end) {
 // line of their own (files joined end to end); it decides for that line alone.
 void decode_line(Encoding file_encoding, std::string_view line, std::string& out) {
   if (file_encoding != Encoding::Utf8) {
-    if (starts_with(line, "\xEF\xBB\xBF")) {
-      encoding::decode(Encoding::Utf8, line.substr(3), out);
-      return;
-    }
-    if (starts_with(line, "\xFF\xFE")) {
-      encoding::decode(Encoding::Utf16Le, line.substr(2), out);
-      return;
-    }
-    if (starts_with(line, "\xFE\xFF")) {
-      encoding::decode(Encoding::Utf16Be, line.substr(2), out);
+    if (const auto mark = byte_order_mark(line)) {
+      encoding::decode(mark->encoding, line.substr(mark->mark_length), out);
       return;
     }
   }

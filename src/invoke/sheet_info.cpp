@@ -14,17 +14,10 @@ namespace gridlark {
 
 namespace {
 
-bool starts_with(std::string_view name, std::string_view prefix) {
-  return name.size() >= prefix.size() && name.substr(0, prefix.size()) == prefix;
-}
-bool ends_with(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
-}
-
 // The fixed and typed columns are the table's own bookkeeping; what is left are the fields.
 bool is_field_column(std::string_view name) {
-  return !(starts_with(name, "id") || starts_with(name, "ordinal") ||
-           starts_with(name, "deleted_at") || ends_with(name, "_real") || ends_with(name, "_date"));
+  return !(name.starts_with("id") || name.starts_with("ordinal") ||
+           name.starts_with("deleted_at") || name.ends_with("_real") || name.ends_with("_date"));
 }
 
 std::string column_text(sqlite3_stmt* stmt, int index) {
