@@ -107,9 +107,7 @@ class RowWriter {
         return Status::error("column " + job_.columns[i] + " of row " + std::to_string(row_) +
                              " holds a value that is not text");
       }
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
-      append_csv_value(out, {text, size}, job_.quote_all, job_.encoding);
+      append_csv_value(out, column_text(stmt, column), job_.quote_all, job_.encoding);
     }
     out.append(job_.line_ending);
     return file_.flush_if_full();

@@ -25,9 +25,7 @@ void append_console_value(std::string& out, sqlite3_stmt* stmt, int index) {
       out.push_back('"');
       return;
     case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, index));
-      append_json_string(out, std::string_view(text != nullptr ? text : "", size));
+      append_json_string(out, column_text(stmt, index));
       return;
     }
     default: {

@@ -110,10 +110,7 @@ class RowReader {
       if (type == SQLITE_NULL) {
         page_.data.append("\"\"");
       } else if (type == SQLITE_TEXT) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        append_json_string(
-            page_.data,
-            std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+        append_json_string(page_.data, column_text(stmt, index));
       } else {
         return Status::error(std::string("Invalid column type ") + type_name(type) +
                              " at index: " + std::to_string(index) + ", name: " + args_.columns[i]);

@@ -20,13 +20,6 @@ bool is_field_column(std::string_view name) {
            name.starts_with("deleted_at") || name.ends_with("_real") || name.ends_with("_date"));
 }
 
-std::string column_text(sqlite3_stmt* stmt, int index) {
-  const auto* text = sqlite3_column_text(stmt, index);
-  if (text == nullptr) return {};
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
-}
-
 }  // namespace
 
 Answer invoke_info(DbManager& db, const std::string& table) {
@@ -49,7 +42,7 @@ Answer invoke_info(DbManager& db, const std::string& table) {
             if (std::string_view(sqlite3_column_name(stmt, i)) == "name") name_index = i;
           }
           if (name_index < 0) return Status::error("PRAGMA table_info answered no name column");
-          names.push_back(column_text(stmt, name_index));
+          names.emplace_back(column_text(stmt, name_index));
           return Status::ok();
         });
     if (!listed) return Answer::reject(listed.message());

@@ -29,6 +29,12 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string_view column_text(sqlite3_stmt* stmt, int index) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+  if (text == nullptr) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))};
+}
+
 std::string error_text(sqlite3* db, int rc) {
   const char* message = (db != nullptr && sqlite3_extended_errcode(db) == rc) ? sqlite3_errmsg(db)
                                                                               : sqlite3_errstr(rc);

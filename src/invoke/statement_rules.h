@@ -63,6 +63,11 @@ std::string compile_error_text(sqlite3* db, int rc, std::string_view sql);
 // ill-formed subpart, as the Unicode standard recommends).
 std::string to_valid_utf8(std::string_view bytes);
 
+// The text of column `index` of the statement's current row, as long as SQLite says (NUL
+// bytes included); empty for NULL. SQLite gives the right length only after the text itself
+// was asked for, so the two calls stay together here.
+std::string_view column_text(sqlite3_stmt* stmt, int index);
+
 // Runs a text of several statements as one batch: each is compiled and stepped once, a row it
 // answers is ignored, the first failure ends the batch with its text. Only for the core's own
 // fixed texts (the table settings block).
