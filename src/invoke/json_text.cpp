@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "encoding/utf8.h"
 #include "invoke/statement_rules.h"
 
 namespace gridlark {
@@ -67,7 +68,8 @@ void append_json_string(std::string& out, std::string_view text) {
   }
   if (plain) {
     out.append(text);
-  } else if (ascii) {
+  } else if (ascii || encoding::check_utf8(text) == encoding::Utf8Check::valid) {
+    // Valid text is escaped in place; only ill-formed text pays for a repaired copy.
     append_escaped_valid(out, text);
   } else {
     append_escaped_valid(out, to_valid_utf8(text));
