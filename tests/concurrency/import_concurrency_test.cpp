@@ -16,29 +16,14 @@
 #include "db_manager/db_manager.h"
 #include "invoke/import_reader.h"
 #include "support/driver_process.h"
+#include "support/recording_events.h"
 
 namespace {
 
 using namespace gridlark;
 using gridlark::test::TempDir;
 
-// Records events; may run a hook on each one (on the emitting thread, lock not held).
-struct Events : EventSink {
-  void emit(std::string_view event, std::string payload) override {
-    {
-      std::lock_guard lock(mutex);
-      seen.push_back(std::string(event) + " " + payload);
-    }
-    if (hook) hook(event);
-  }
-  std::vector<std::string> all() {
-    std::lock_guard lock(mutex);
-    return seen;
-  }
-  std::mutex mutex;
-  std::vector<std::string> seen;
-  std::function<void(std::string_view)> hook;
-};
+using Events = gridlark::test::RecordingEvents;
 
 std::string scalar(DbManager& db, const std::string& sql) {
   auto locked = db.conn->lock();

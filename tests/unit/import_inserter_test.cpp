@@ -10,6 +10,7 @@
 #include "db_manager/db_manager.h"
 #include "invoke/import_inserter.h"
 #include "invoke/sheet_layout.h"
+#include "support/recording_events.h"
 
 namespace {
 
@@ -177,15 +178,7 @@ TEST_F(ImportInserter, MissingTableFailsWithItsError) {
   EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0);
 }
 
-// A test sink that records the events it is given.
-struct Events : EventSink {
-  void emit(std::string_view event, std::string payload) override {
-    std::lock_guard lock(mutex);
-    seen.push_back(std::string(event) + " " + payload);
-  }
-  std::mutex mutex;
-  std::vector<std::string> seen;
-};
+using Events = gridlark::test::RecordingEvents;
 
 TEST_F(ImportInserter, WorkerSendsEmitFirstOnceAndStopsOnFailure) {
   auto events = std::make_shared<Events>();

@@ -11,20 +11,14 @@
 #include "db_manager/db_manager.h"
 #include "invoke/import_reader.h"
 #include "support/driver_process.h"
+#include "support/recording_events.h"
 
 namespace {
 
 using namespace gridlark;
 using gridlark::test::TempDir;
 
-struct Events : EventSink {
-  void emit(std::string_view event, std::string payload) override {
-    std::lock_guard lock(mutex);
-    seen.push_back(std::string(event) + " " + payload);
-  }
-  std::mutex mutex;
-  std::vector<std::string> seen;
-};
+using Events = gridlark::test::RecordingEvents;
 
 std::string scalar(DbManager& db, const std::string& sql) {
   auto locked = db.conn->lock();
