@@ -89,27 +89,48 @@ TEST(CreateSheet, TheWidestSheetIsBuilt) {
   EXPECT_EQ(driver.ok("invoke_info", {{"table", t}})["columns"].size(), 665u);
 }
 
+// The worker's end of a sheet that was pulled from under it: "emit-error" for `table`, or
+// "emit-open" when the worker finished before the removal reached it (then nothing failed).
+// Short commands keep the driver's output flowing while we look.
+json worker_outcome(DriverProcess& driver, const std::string& table) {
+  for (int round = 0; round < 6000; ++round) {
+    for (const auto& event : driver.events()) {
+      if (event["event"] == "emit-error" && event["payload"]["table"] == table) return event;
+      if (event["event"] == "emit-open" && event["payload"] == table) return event;
+    }
+    driver.ok("invoke_query_console", {{"query", "SELECT 1"}});
+  }
+  ADD_FAILURE() << "the worker of " << table << " neither failed nor finished";
+  return nullptr;
+}
+
 TEST(CreateSheet, AFailingWorkerReportsAndDropsItsTable) {
   DriverProcess driver;
   const auto first = built_sheet(driver, 1, 1);
   // Remove the table while a second worker is still adding its fields and put another table
   // in its place: whichever step meets that table (the creation, a field, or the rows, which
-  // name a column it lacks) fails.
-  const auto second = driver.ok("invoke_create_sheet", {{"column", 400}, {"record", 10}});
-  driver.ok("invoke_remove", {{"table", second}});
-  console(driver, "CREATE TABLE \"" + second.get<std::string>() + "\" (x)");
-  const auto error = driver.wait_event("emit-error");
+  // name a column it lacks) fails. A worker can win the race and finish first on a fast
+  // machine; then the case is tried again with a new sheet.
+  json error;
+  std::string second;
+  for (int attempt = 0; attempt < 10 && error.is_null(); ++attempt) {
+    second = driver.ok("invoke_create_sheet", {{"column", 665}, {"record", 10}}).get<std::string>();
+    driver.ok("invoke_remove", {{"table", second}});
+    console(driver, "CREATE TABLE \"" + second + "\" (x)");
+    const auto outcome = worker_outcome(driver, second);
+    if (outcome.is_object() && outcome["event"] == "emit-error") error = outcome["payload"];
+    if (error.is_null()) driver.ok("invoke_remove", {{"table", second}});
+  }
+  ASSERT_TRUE(error.is_object()) << "no worker was caught half-way in ten attempts";
   EXPECT_EQ(error["table"], second);
   EXPECT_EQ(error["file"], nullptr);
   EXPECT_TRUE(error["message"].is_string());
   EXPECT_FALSE(error["message"].get<std::string>().empty());
   // A half-built table is dropped (or, when the creation failed, the other table is left
   // alone, which the console statement then finds); the lock is free: commands still answer.
-  const auto left = console(
-      driver, "SELECT sql FROM sqlite_master WHERE name = '" + second.get<std::string>() + "'");
+  const auto left = console(driver, "SELECT sql FROM sqlite_master WHERE name = '" + second + "'");
   if (!left.empty()) {
-    EXPECT_EQ(left, json::array(
-                        {json::array({"CREATE TABLE \"" + second.get<std::string>() + "\" (x)"})}));
+    EXPECT_EQ(left, json::array({json::array({"CREATE TABLE \"" + second + "\" (x)"})}));
   }
   EXPECT_EQ(driver.ok("invoke_info", {{"table", first}})["total"], 1);
   for (const auto& event : driver.events()) {
