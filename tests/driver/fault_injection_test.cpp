@@ -237,6 +237,15 @@ TEST(FaultInjection, ExportTargetIsAFolder) {
 constexpr uid_t kNobody = 65534;
 
 std::unique_ptr<DriverProcess> driver_as_nobody(std::string& why_not) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer runtime ignores its options in a process whose effective user differs from
+  // its real one, and its leak checker then ends that process with a fatal error at exit. The
+  // plain build runs this case.
+  if (geteuid() == 0) {
+    why_not = "the leak checker cannot run in a driver with another effective user";
+    return nullptr;
+  }
+#endif
   if (geteuid() != 0) {
     // Not root: permissions already apply to this process and its children.
     return std::make_unique<DriverProcess>();
