@@ -116,7 +116,9 @@ TEST(CreateSheet, AFailingWorkerReportsAndDropsItsTable) {
   for (int attempt = 0; attempt < 10 && error.is_null(); ++attempt) {
     second = driver.ok("invoke_create_sheet", {{"column", 665}, {"record", 10}}).get<std::string>();
     driver.ok("invoke_remove", {{"table", second}});
-    console(driver, "CREATE TABLE \"" + second + "\" (x)");
+    // When the removal came before the worker's creation, this statement meets the worker's
+    // table instead and is refused; that attempt then ends with the worker's "emit-open".
+    driver.call("invoke_query_console", {{"query", "CREATE TABLE \"" + second + "\" (x)"}});
     const auto outcome = worker_outcome(driver, second);
     if (outcome.is_object() && outcome["event"] == "emit-error") error = outcome["payload"];
     if (error.is_null()) driver.ok("invoke_remove", {{"table", second}});
