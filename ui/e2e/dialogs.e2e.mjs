@@ -174,7 +174,8 @@ export const tests = [
       await clickTool(app, 'tooltip-csv-options');
       await app.waitForElement('.advanced-settings-dialog .column-enable input');
       await (await app.findAll('.advanced-settings-dialog .column-enable input'))[1].click();
-      check((await (await app.find('.advanced-settings-dialog .shown-count')).getText()) === '2 / 3 列表示中', 'shown count');
+      const shown = async () => (await app.find('.advanced-settings-dialog .shown-count')).getText();
+      await app.waitFor(async () => (await shown()) === '2 / 3 列表示中', { message: `shown count (now ${await shown()})` });
       await applyDialog(app, '.apply-settings');
       await app.waitFor(async () => (await cellTexts(app))[0]?.length === 2, { timeout: 15000, message: 'two columns' });
       check(same(column(await cellTexts(app), 1).slice(0, 2), ['2024-03-01', '2024-01-15']), 'the date column second');

@@ -1,6 +1,6 @@
 // The sort and filter dialog, the advanced settings dialog and the search bar, each on its own.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act } from 'react';
+import { act, Profiler } from 'react';
 import { createRoot } from 'react-dom/client';
 import SortFilterDialog from '../src/components/SortFilterDialog.jsx';
 import AdvancedSettingsDialog from '../src/components/AdvancedSettingsDialog.jsx';
@@ -124,6 +124,26 @@ describe('AdvancedSettingsDialog', () => {
     await render(<AdvancedSettingsDialog {...props} isShow />);
     expect($$('.column-enable input')[1].checked).toBe(true);
     expect(props.onApply).not.toHaveBeenCalled();
+  });
+
+  it('shows the fresh copy from the first frame of a new opening, never the last one', async () => {
+    // What the page shows at each commit: a copy taken after the opening would first show the
+    // old copy, and a click on it would be lost when the fresh copy replaced it.
+    const seen = [];
+    const record = () => seen.push($('.shown-count')?.textContent);
+    const props = { handsontable: null, file, onApply: vi.fn(), onClose: vi.fn() };
+    const dialog = (isShow, list) => (
+      <Profiler id="dialog" onRender={record}>
+        <AdvancedSettingsDialog {...props} columns={list} isShow={isShow} />
+      </Profiler>
+    );
+    await render(dialog(true, columns));
+    await click($$('.column-enable input')[1]);
+    await render(dialog(false, columns));
+    seen.length = 0;
+    await render(dialog(true, columns.slice(0, 2)));
+    expect(seen.filter(Boolean)).not.toHaveLength(0);
+    expect(seen.filter(Boolean).every((text) => text === '2 / 2 列表示中')).toBe(true);
   });
 
   it('names shown columns from the first row and applies the name field and the copy', async () => {

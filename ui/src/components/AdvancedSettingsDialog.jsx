@@ -1,6 +1,5 @@
 // Renames the sheet's table and edits the column settings (display names, shown columns),
 // on a working copy taken afresh at each opening; nothing reaches the view until "適用".
-import { useEffect, useState } from 'react';
 import { Button, Card, Col, Container, Form, Modal, Row } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import {
@@ -13,22 +12,16 @@ import {
   faWandMagic,
 } from '@fortawesome/free-solid-svg-icons';
 import { namesFromFirstRow } from '../lib/headerRowNames.js';
+import useCopyOnOpen from './useCopyOnOpen.js';
 
 // The table column names are meant to be copied into the console's SQL, although the page
 // otherwise forbids selecting text.
 const selectable = { userSelect: 'text', WebkitUserSelect: 'text', whiteSpace: 'nowrap' };
 
 export default function AdvancedSettingsDialog({ handsontable, isShow, file, columns, onClose, onApply }) {
-  const [tableName, setTableName] = useState('');
-  const [working, setWorking] = useState([]);
-
-  useEffect(() => {
-    if (!isShow) return;
-    setTableName(file?.table ?? '');
-    setWorking((columns ?? []).map((e) => ({ ...e })));
-    // Only an opening takes a fresh copy; later changes of the view's list wait for the next.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [isShow]);
+  // Only an opening takes a fresh copy; later changes of the view's list wait for the next.
+  const [tableName, setTableName] = useCopyOnOpen(isShow, undefined, () => file?.table ?? '');
+  const [working, setWorking] = useCopyOnOpen(isShow, undefined, () => (columns ?? []).map((e) => ({ ...e })));
 
   const change = (index, field, value) =>
     setWorking((prev) => prev.map((e, i) => (i === index ? { ...e, [field]: value } : e)));

@@ -1,8 +1,8 @@
 // The sort and the filter conditions of one column. The dialog takes the column's sort and
 // conditions afresh each time it opens; nothing reaches the view until "適用".
-import { useEffect, useState } from 'react';
 import { Badge, Button, Card, Col, Form, Modal, Row } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
+import useCopyOnOpen from './useCopyOnOpen.js';
 import {
   faArrowDown,
   faArrowUp,
@@ -117,17 +117,12 @@ function ConditionBox({ condition, number, onChange, onRemove }) {
 }
 
 export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
-  const [order, setOrder] = useState('none');
-  const [sortType, setSortType] = useState('string');
-  const [conditions, setConditions] = useState([]);
-
   // Each opening shows the column as it is now: its sort and its current conditions.
-  useEffect(() => {
-    if (!isShow) return;
-    setOrder(column?.sorting?.sortOrder ?? 'none');
-    setSortType(column?.sorting?.sortType ?? 'string');
-    setConditions(column?.filters ? column.filters.map((c) => ({ ...c })) : []);
-  }, [isShow, column]);
+  const [order, setOrder] = useCopyOnOpen(isShow, column, () => column?.sorting?.sortOrder ?? 'none');
+  const [sortType, setSortType] = useCopyOnOpen(isShow, column, () => column?.sorting?.sortType ?? 'string');
+  const [conditions, setConditions] = useCopyOnOpen(isShow, column, () =>
+    column?.filters ? column.filters.map((c) => ({ ...c })) : [],
+  );
 
   const addCondition = () => setConditions((prev) => [...prev, { operator: '=', value: '' }]);
   const changeCondition = (index, change) =>
