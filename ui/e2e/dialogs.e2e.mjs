@@ -5,7 +5,7 @@
 // both dialogs and of the search bar with highlighted cells.
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
-import { activeTable, cellTexts, check, clickTool, drawn, noOverlay, waitForRange } from './gridPage.mjs';
+import { activeTable, cellTexts, check, clickTool, drawn, noOverlay, openedDialog, waitForRange } from './gridPage.mjs';
 
 export const timeout = 90000;
 
@@ -43,7 +43,7 @@ async function openFilter(app, k) {
       ),
     { message: `the filter button of ${letter}` },
   );
-  await app.waitForElement('.modal.show .sort-filter-dialog .sort-order, .modal.show.sort-filter-dialog .sort-order');
+  await openedDialog(app, '.sort-filter-dialog .sort-order');
   await app.waitFor(async () => (await app.findAll('.modal')).length === 1, { message: 'one dialog' });
 }
 
@@ -155,7 +155,7 @@ export const tests = [
     'renaming the table keeps the sheet active with its filters',
     async (app) => {
       await clickTool(app, 'tooltip-csv-options');
-      await app.waitForElement('.advanced-settings-dialog .table-name');
+      await openedDialog(app, '.advanced-settings-dialog .table-name');
       await drawn(app, 'dialog-advanced-settings');
       await typeText(app, '.advanced-settings-dialog .table-name', 'mixed_sheet');
       await applyDialog(app, '.apply-settings');
@@ -172,7 +172,7 @@ export const tests = [
     'a column hidden in the settings is gone from the page after apply',
     async (app) => {
       await clickTool(app, 'tooltip-csv-options');
-      await app.waitForElement('.advanced-settings-dialog .column-enable input');
+      await openedDialog(app, '.advanced-settings-dialog .column-enable input');
       await (await app.findAll('.advanced-settings-dialog .column-enable input'))[1].click();
       const shown = async () => (await app.find('.advanced-settings-dialog .shown-count')).getText();
       await app.waitFor(async () => (await shown()) === '2 / 3 列表示中', { message: `shown count (now ${await shown()})` });

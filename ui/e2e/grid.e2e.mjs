@@ -4,7 +4,18 @@
 // screenshots of the grid checked to be drawn. Also measures a page load of 1,000 rows.
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
-import { activeTable, cellTexts, check, clickTool, drawn, noOverlay, rowHeaderTexts, waitForRange } from './gridPage.mjs';
+import {
+  activeTable,
+  cellTexts,
+  check,
+  clickFresh,
+  clickTool,
+  drawn,
+  noOverlay,
+  openedDialog,
+  rowHeaderTexts,
+  waitForRange,
+} from './gridPage.mjs';
 
 export const timeout = 120000;
 
@@ -96,14 +107,13 @@ export const tests = [
   [
     'the sort-up button of a header sorts the page by the text column',
     async (app) => {
-      const header = (await app.findAll('.ht_clone_top th .header-wrapper'))[2];
-      await (await header.findElements({ css: 'button' }))[0].click();
+      const sortUp = async () => (await (await app.findAll('.ht_clone_top th .header-wrapper'))[2].findElements({ css: 'button' }))[0];
+      await clickFresh(app, sortUp, 'the sort-up button');
       await app.waitFor(async () => (await cellTexts(app))[0][2] === '0', { timeout: 15000, message: 'sorted page' });
       // Text order: "0" < "1" < "10" < "100" ...
       const third = (await cellTexts(app)).slice(0, 6).map((r) => r[2]);
       check(JSON.stringify(third) === JSON.stringify([...third].sort()), `text order ${third}`);
-      const again = (await app.findAll('.ht_clone_top th .header-wrapper'))[2];
-      await (await again.findElements({ css: 'button' }))[0].click();
+      await clickFresh(app, sortUp, 'the sort-up button again');
       await app.waitFor(async () => (await cellTexts(app))[0][0] === '1', { timeout: 15000, message: 'unsorted page' });
     },
   ],
@@ -158,16 +168,20 @@ export const tests = [
     async (app, ctx) => {
       const target = `${ctx.tempDir}/out.csv`;
       await app.scriptDialog('save', target);
-      // The export of a small page is quick: the page itself notes whether the toast was shown.
-      await app.exec(`window.__toastSeen = false;
-        new MutationObserver(() => { if (document.querySelector('.toast.show')) window.__toastSeen = true; })
-          .observe(document.body, { subtree: true, childList: true, attributes: true });`);
+      // The export of a small page is quick; a long console statement started first keeps the
+      // export waiting for the connection, so the toast has time to be seen.
+      await app.exec(`window.__slow = 'running';
+        window.__wv.invoke('invoke_query_console', { query: arguments[0] })
+          .then(() => { window.__slow = 'done'; }, (e) => { window.__slow = String(e); });`,
+        'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT count(*) FROM c');
       await clickTool(app, 'tooltip-file-export');
-      await (await app.waitForElement('.modal .export-button')).click();
+      await (await openedDialog(app, '.modal .export-button')).click();
+      await app.waitForElement('.toast.show');
+      check(await app.exec(`return document.querySelector('.toast.show').textContent.includes('エクスポート中です...')`), 'the export toast text');
       const { existsSync } = await import('node:fs');
       await app.waitFor(() => existsSync(target), { timeout: 20000, message: 'the exported file' });
-      await app.waitFor(async () => (await app.findAll('.toast.show')).length === 0, { timeout: 20000, message: 'toast to go' });
-      check(await app.exec('return window.__toastSeen'), 'the export toast was shown');
+      await app.waitFor(async () => (await app.findAll('.toast')).length === 0, { timeout: 20000, message: 'toast to go' });
+      check((await app.exec('return window.__slow')) === 'done', 'the console statement ended');
       const { readFileSync } = await import('node:fs');
       check(readFileSync(target, 'utf8').includes('top'), 'exported page');
     },

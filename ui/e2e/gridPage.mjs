@@ -50,3 +50,32 @@ export async function clickTool(app, id) {
   const button = await app.find(`[data-testid="${id}"]`);
   await button.click();
 }
+
+// A dialog slides in; a click during the slide lands where the field was a moment ago. Waits
+// until the dialog holding `css` has stopped moving and answers that element.
+export async function openedDialog(app, css) {
+  const element = await app.waitForElement(css);
+  await app.waitFor(
+    () =>
+      app.exec(
+        `const dialog = arguments[0].closest('.modal-dialog');
+         return !!dialog && dialog.closest('.modal').classList.contains('show')
+           && getComputedStyle(dialog).transform === 'none';`,
+        element,
+      ),
+    { message: `the dialog of ${css} to finish opening` },
+  );
+  return element;
+}
+
+// The grid rebuilds its headers after each page answer, which can replace an element between
+// finding it and clicking it; the lookup is then made again.
+export async function clickFresh(app, find, what) {
+  await app.waitFor(
+    async () => {
+      await (await find()).click();
+      return true;
+    },
+    { message: what },
+  );
+}

@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
+import { check, drawn, openedDialog } from './gridPage.mjs';
 
 const A_CSV = '東京,100\r\n大阪,200\r\n';
 const B_CSV = 'x,y\n';
@@ -15,22 +16,10 @@ export async function launchOptions(dir) {
   return { args: [writeTempFile(dir, 'a.csv', A_CSV), writeTempFile(dir, 'b.csv', B_CSV)] };
 }
 
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
 function equalBytes(actual, expected, what) {
   if (!Buffer.from(actual).equals(Buffer.from(expected))) {
     throw new Error(`${what}: expected ${Buffer.from(expected).toString('hex')} got ${Buffer.from(actual).toString('hex')}`);
   }
-}
-
-// A drawn page has more than a handful of colours and something besides its background.
-async function drawn(app, name) {
-  const shot = await app.screenshot(name);
-  check(shot.stats.distinctColors > 20, `${name}: only ${shot.stats.distinctColors} colours`);
-  check(shot.stats.inkFraction > 0.02, `${name}: nearly blank (${shot.stats.inkFraction})`);
-  return shot;
 }
 
 const tabState = (app) =>
@@ -174,7 +163,7 @@ export const tests = [
       await app.scriptDialog('save', target);
       await app.waitForElement('[data-testid="tooltip-file-export"]');
       await clickWhenFree(app, '[data-testid="tooltip-file-export"]');
-      await app.waitForElement('.export-dialog #export-encoding');
+      await openedDialog(app, '.export-dialog #export-encoding');
       await drawn(app, 'shell-export-dialog');
       await app.exec(`
         const set = (selector, value) => {
@@ -198,11 +187,11 @@ export const tests = [
     async (app) => {
       // Escape still closes a dialog although the window's key policy prevents its default.
       await clickWhenFree(app, '.add-sheet-button');
-      await app.waitForElement('#new-sheet-columns');
+      await openedDialog(app, '#new-sheet-columns');
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
       await waitGone(app, '.modal');
       await clickWhenFree(app, '.add-sheet-button');
-      await app.waitForElement('#new-sheet-columns');
+      await openedDialog(app, '#new-sheet-columns');
       await drawn(app, 'shell-new-sheet-dialog');
       await clickText(app, '.modal button', '作成');
       const tabs = await waitForTabs(app, (t) => t.length === 3, 'three tabs');
@@ -216,7 +205,7 @@ export const tests = [
       const database = join(ctx.tempDir, 'work.sqlite');
       await app.scriptDialog('save', database);
       await clickWhenFree(app, '#custom-toggle-switch');
-      await app.waitForElement('.mode-switch-dialog .mode-switch-apply');
+      await openedDialog(app, '.mode-switch-dialog .mode-switch-apply');
       await drawn(app, 'shell-mode-switch-dialog');
       await clickWhenFree(app, '.mode-switch-apply');
       await app.waitFor(
@@ -292,7 +281,7 @@ export const tests = [
     'the start screen creates a sheet, shown as the active tab, and the mode stayed memory',
     async (app) => {
       await clickText(app, '.start-screen button', '新規作成');
-      await app.waitForElement('#new-sheet-columns');
+      await openedDialog(app, '#new-sheet-columns');
       await clickText(app, '.modal button', '作成');
       const tabs = await waitForTabs(app, (t) => t.length === 1 && t[0].active, 'the created sheet');
       check(tabs[0].name === '新しいシート (5列×100行)', tabs[0].name);
