@@ -59,6 +59,21 @@ async function openConsole(app) {
 // Replaces the editor's text by typing, as a user does.
 async function typeQuery(app, query) {
   await app.waitFor(async () => (await activeTitle(app))?.startsWith('SQLエディタ'), { message: 'the editor tab' });
+  // Under load the driver can drop a long key sequence with a bare error; the text is then
+  // typed again from an emptied editor.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await typeOnce(app, query);
+      return;
+    } catch (e) {
+      if (attempt === 3) throw e;
+      // Keys the dropped sequence left pressed are let go first.
+      await app.driver.actions().clear().catch(() => {});
+    }
+  }
+}
+
+async function typeOnce(app, query) {
   // A freshly mounted editor takes a moment before it accepts the focus; click until it has it.
   await app.waitFor(
     async () => {

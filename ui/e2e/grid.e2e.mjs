@@ -168,20 +168,18 @@ export const tests = [
     async (app, ctx) => {
       const target = `${ctx.tempDir}/out.csv`;
       await app.scriptDialog('save', target);
-      // The export of a small page is quick; a long console statement started first keeps the
-      // export waiting for the connection, so the toast has time to be seen.
-      await app.exec(`window.__slow = 'running';
-        window.__wv.invoke('invoke_query_console', { query: arguments[0] })
-          .then(() => { window.__slow = 'done'; }, (e) => { window.__slow = String(e); });`,
-        'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT count(*) FROM c');
+      // The export of a small page is quick: the page itself notes whether the toast was put on
+      // the page. It can go again before its fade-in has begun, so its "show" class is not awaited.
+      await app.exec(`window.__toastSeen = false;
+        new MutationObserver(() => {
+          if (document.querySelector('.toast')?.textContent.includes('エクスポート中です...')) window.__toastSeen = true;
+        }).observe(document.body, { subtree: true, childList: true, attributes: true });`);
       await clickTool(app, 'tooltip-file-export');
       await (await openedDialog(app, '.modal .export-button')).click();
-      await app.waitForElement('.toast.show');
-      check(await app.exec(`return document.querySelector('.toast.show').textContent.includes('エクスポート中です...')`), 'the export toast text');
       const { existsSync } = await import('node:fs');
       await app.waitFor(() => existsSync(target), { timeout: 20000, message: 'the exported file' });
       await app.waitFor(async () => (await app.findAll('.toast')).length === 0, { timeout: 20000, message: 'toast to go' });
-      check((await app.exec('return window.__slow')) === 'done', 'the console statement ended');
+      check(await app.exec('return window.__toastSeen'), 'the export toast was shown');
       const { readFileSync } = await import('node:fs');
       check(readFileSync(target, 'utf8').includes('top'), 'exported page');
     },

@@ -492,7 +492,11 @@ describe('dialogs and search in the view', () => {
     sheet(3);
     await mount();
     native.savePath = '/home/u/Documents/out.csv';
-    native.handlers.invoke_export = () => null;
+    let toastWhenSent = false;
+    native.handlers.invoke_export = () => {
+      toastWhenSent = document.body.textContent.includes('エクスポート中です...');
+      return null;
+    };
     await act(async () => button('tooltip-file-export').click());
     const exportButton = document.body.querySelector('.modal .export-button');
     expect(exportButton).not.toBeNull();
@@ -505,6 +509,7 @@ describe('dialogs and search in the view', () => {
       limit: 1000,
       offset: 0,
     });
+    expect(toastWhenSent).toBe(true);
     await flush();
     expect(document.body.textContent).toContain('エクスポート中です...');
     await act(async () => native.listeners['emit-finish']({ event: 'emit-finish', payload: null }));

@@ -2,6 +2,7 @@
 // search live in their own hooks; this component wires them to the toolbar, the dialogs, the
 // export and the window.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { documentDir, invoke, listen, saveDialog } from '../client/index.js';
 import {
   applySortFilter,
@@ -186,7 +187,9 @@ export default function SheetView({ file, setFiles, setStatus }) {
         return;
       }
       if (!path) return;
-      setShowToast(true);
+      // On the page before the command leaves: a small export can finish, and its
+      // "emit-finish" arrive, before a batched render would have shown the toast at all.
+      flushSync(() => setShowToast(true));
       try {
         await invoke('invoke_export', {
           filename: path,
