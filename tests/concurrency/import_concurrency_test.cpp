@@ -17,28 +17,15 @@
 #include "invoke/import_reader.h"
 #include "support/driver_process.h"
 #include "support/recording_events.h"
+#include "support/sheet_queries.h"
 
 namespace {
 
+using gridlark::test::scalar;
 using namespace gridlark;
 using gridlark::test::TempDir;
 
 using Events = gridlark::test::RecordingEvents;
-
-std::string scalar(DbManager& db, const std::string& sql) {
-  auto locked = db.conn->lock();
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(locked.db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    return std::string("error: ") + sqlite3_errmsg(locked.db());
-  }
-  std::string value = "<no row>";
-  if (sqlite3_step(stmt) == SQLITE_ROW) {
-    const auto* text = sqlite3_column_text(stmt, 0);
-    value = text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
-  }
-  sqlite3_finalize(stmt);
-  return value;
-}
 
 TEST(ImportConcurrency, SeveralImportsAndShortCommandsAtOnce) {
   TempDir dir;

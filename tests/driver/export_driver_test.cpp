@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "support/driver_process.h"
+#include "support/sheet_queries.h"
 
 namespace {
 
 using gridlark::test::DriverProcess;
+using gridlark::test::folder_entries;
 using gridlark::test::read_file;
 using gridlark::test::TempDir;
 using nlohmann::json;
@@ -29,15 +31,6 @@ std::string sql_literal(const std::string& value) {
     if (c == '\'') out += '\'';
   }
   return out + "'";
-}
-
-std::vector<std::string> folder_entries(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class ExportTest : public ::testing::Test {

@@ -19,28 +19,16 @@
 #include <vector>
 
 #include "support/driver_process.h"
+#include "support/sheet_queries.h"
 
 namespace {
 
 using gridlark::test::DriverProcess;
+using gridlark::test::folder_entries;
 using gridlark::test::read_file;
+using gridlark::test::scalar;
 using gridlark::test::TempDir;
 using nlohmann::json;
-
-std::string scalar(DriverProcess& d, const std::string& sql) {
-  const json rows = d.ok("invoke_query_console", {{"query", sql}});
-  if (!rows.is_array() || rows.empty() || rows[0].empty()) return "<no row>";
-  return rows[0][0].get<std::string>();
-}
-
-std::vector<std::string> folder_entries(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A sheet made through the console, so the test knows every row: row i holds "kept i".
 void make_kept_sheet(DriverProcess& d, const std::string& name, int rows) {

@@ -19,11 +19,13 @@
 #include "encoding/encoding.h"
 #include "invoke/import_reader.h"
 #include "support/driver_process.h"
+#include "support/sheet_queries.h"
 
 namespace {
 
 using gridlark::test::DriverProcess;
 using gridlark::test::read_file;
+using gridlark::test::scalar;
 using gridlark::test::TempDir;
 using nlohmann::json;
 
@@ -31,12 +33,6 @@ const std::string kFixtures = std::string(GRIDLARK_SOURCE_DIR) + "/tests/fixture
 
 json query(DriverProcess& d, const std::string& sql) {
   return d.ok("invoke_query_console", {{"query", sql}});
-}
-
-std::string scalar(DriverProcess& d, const std::string& sql) {
-  const json rows = query(d, sql);
-  if (!rows.is_array() || rows.empty() || rows[0].empty()) return "<no row>";
-  return rows[0][0].get<std::string>();
 }
 
 // The sheet's text columns, in table order.
