@@ -82,10 +82,11 @@ class Driver:
 
 def checksum_sql(table):
     # Sums of REAL values are printed to two places: the two SQLite versions sum and print
-    # floating-point values with different care for the last digits.
-    sums = " || ' ' || ".join(f"printf('%.2f', total({c}))" for c in
-                              ("col_2_real", "col_3_real", "col_4_date", "col_5_date",
-                               "length(col_6)", "length(col_7)"))
+    # floating-point values with different care for the last digits. The date columns hold
+    # integers, whose sums pass 2^53 on large files, so they are summed exactly as integers.
+    reals = [f"printf('%.2f', total({c}))" for c in ("col_2_real", "col_3_real")]
+    exact = [f"sum({c})" for c in ("col_4_date", "col_5_date", "length(col_6)", "length(col_7)")]
+    sums = " || ' ' || ".join(reals + exact)
     return (f"SELECT count(*) || ' ' || count(col_2_real) || ' ' || count(col_8_real) || ' ' || "
             f"count(col_10_real) || ' ' || count(col_4_date) || ' ' || {sums} FROM {table}")
 
