@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "invoke/sql_text.h"
 #include "support/driver_process.h"
 #include "support/sheet_queries.h"
 
 namespace {
 
+using gridlark::quote_literal;
 using gridlark::test::DriverProcess;
 using gridlark::test::folder_entries;
 using gridlark::test::read_file;
@@ -23,15 +25,6 @@ using gridlark::test::TempDir;
 using nlohmann::json;
 
 const std::string kBom = "\xEF\xBB\xBF";
-
-std::string sql_literal(const std::string& value) {
-  std::string out = "'";
-  for (char c : value) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
 
 class ExportTest : public ::testing::Test {
  protected:
@@ -44,7 +37,7 @@ class ExportTest : public ::testing::Test {
                 "INTEGER DEFAULT NULL, col_1 TEXT, col_1_real REAL, col_1_date INTEGER, col_2 "
                 "TEXT, col_2_real REAL, col_2_date INTEGER)"}});
     for (const auto& row : rows) {
-      const auto value = [](const std::string& v) { return v == "NULL" ? v : sql_literal(v); };
+      const auto value = [](const std::string& v) { return v == "NULL" ? v : quote_literal(v); };
       driver.ok("invoke_query_console",
                 {{"query", "INSERT INTO S (ordinal, col_1, col_2) VALUES (" + row[0] + ", " +
                                value(row[1]) + ", " + value(row[2]) + ")"}});

@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "invoke/sql_text.h"
 #include "support/driver_process.h"
 
 namespace {
 
+using gridlark::quote_identifier;
+using gridlark::quote_literal;
 using gridlark::test::DriverProcess;
 using gridlark::test::read_file;
 using gridlark::test::TempDir;
@@ -66,24 +69,6 @@ struct Sheet {
 
 // The answer of a query of one row and one column: [[text]].
 json one_cell(const std::string& text) { return json::array({json::array({text})}); }
-
-std::string quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
-
-std::string literal(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
 
 std::string number_text(double value) {
   char buffer[64];
@@ -281,7 +266,8 @@ class Soak {
       const std::string target = probe.value_or("a");
       static const char* const kOps[] = {"=", "<>", ">", "<"};
       const std::string op = kOps[uniform(0, 3)];
-      filters.push_back({{"column", col(field)}, {"operator", op}, {"value", literal(target)}});
+      filters.push_back(
+          {{"column", col(field)}, {"operator", op}, {"value", quote_literal(target)}});
       std::vector<const Row*> kept;
       for (const Row* row : chosen) {
         const Cell c = sheet.cell(*row, field);
@@ -365,8 +351,8 @@ class Soak {
             next.rows[static_cast<std::size_t>(uniform(0, static_cast<int>(next.rows.size()) - 1))];
         const int field = uniform(0, next.fields - 1);
         const std::string text = value(true);
-        list.push_back("UPDATE " + quoted(name) + " SET " + col(field) + " = " + literal(text) +
-                       " WHERE id = " + std::to_string(row.id));
+        list.push_back("UPDATE " + quote_identifier(name) + " SET " + col(field) + " = " +
+                       quote_literal(text) + " WHERE id = " + std::to_string(row.id));
         row.cells.resize(static_cast<std::size_t>(next.fields));
         row.cells[static_cast<std::size_t>(field)] = text;
       } else if (kind == 1) {
@@ -383,12 +369,12 @@ class Soak {
         Row row;
         row.id = ++next.last_id;
         row.ordinal = ordinal;
-        std::string sql = "INSERT INTO " + quoted(name) + " (ordinal";
+        std::string sql = "INSERT INTO " + quote_identifier(name) + " (ordinal";
         std::string values = ") VALUES (" + number_text(ordinal);
         if (next.fields > 0) {
           const std::string text = value(true);
           sql += ", col_1";
-          values += ", " + literal(text);
+          values += ", " + quote_literal(text);
           row.cells.push_back(text);
         }
         list.push_back(sql + values + ")");
@@ -396,7 +382,7 @@ class Soak {
       } else if (!next.rows.empty()) {
         Row& row =
             next.rows[static_cast<std::size_t>(uniform(0, static_cast<int>(next.rows.size()) - 1))];
-        list.push_back("UPDATE " + quoted(name) +
+        list.push_back("UPDATE " + quote_identifier(name) +
                        " SET deleted_at = 1700000000 WHERE id = " + std::to_string(row.id));
         row.deleted = true;
       }
@@ -404,7 +390,7 @@ class Soak {
     if (uniform(0, 5) == 0) {
       const auto at = static_cast<std::size_t>(uniform(0, static_cast<int>(list.size())));
       list.insert(list.begin() + static_cast<long>(at),
-                  "UPDATE " + quoted(name) + " SET no_such_column = 1");
+                  "UPDATE " + quote_identifier(name) + " SET no_such_column = 1");
       EXPECT_EQ(call_err("invoke_update", {{"table", name}, {"list", list}}),
                 "no such column: no_such_column")
           << where();
@@ -544,8 +530,9 @@ class Soak {
     const std::string name = any_sheet();
     const Sheet& sheet = sheets_[name];
     if (sheet.fields == 0 || sheet.rows.empty() || uniform(0, 1) == 0) {
-      EXPECT_EQ(call_ok("invoke_query_console", {{"query", "SELECT count(*) FROM " + quoted(name) +
-                                                               " WHERE deleted_at IS NULL"}}),
+      EXPECT_EQ(call_ok("invoke_query_console",
+                        {{"query", "SELECT count(*) FROM " + quote_identifier(name) +
+                                       " WHERE deleted_at IS NULL"}}),
                 one_cell(std::to_string(sheet.live().size())))
           << where();
       return;
@@ -554,7 +541,7 @@ class Soak {
         sheet.rows[static_cast<std::size_t>(uniform(0, static_cast<int>(sheet.rows.size()) - 1))];
     const int field = uniform(0, sheet.fields - 1);
     EXPECT_EQ(call_ok("invoke_query_console",
-                      {{"query", "SELECT " + col(field) + " FROM " + quoted(name) +
+                      {{"query", "SELECT " + col(field) + " FROM " + quote_identifier(name) +
                                      " WHERE id = " + std::to_string(row.id)}}),
               one_cell(sheet.cell(row, field).value_or("")))
         << where();
