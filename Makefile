@@ -8,7 +8,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
 
-.PHONY: deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke build-mingw soak
+.PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke build-mingw soak
 
 deps:
 	@scripts/install-deps.sh
@@ -62,15 +62,22 @@ build-mingw: deps
 	@[ -f build-mingw/build.ninja ] || cmake --preset mingw
 	cmake --build --preset mingw
 
-bench: build
+# DuckDB, a baseline some benchmarks measure against; only the benchmarks install it.
+bench-deps: deps
+	@stamp=bench/node_modules/.gridlark-lock; \
+	if [[ ! -f $$stamp ]] || ! cmp -s bench/package-lock.json $$stamp; then \
+	  (cd bench && npm ci --ignore-scripts --no-audit --no-fund) && cp bench/package-lock.json $$stamp; \
+	fi
+
+bench: build bench-deps
 	scripts/bench.sh
 
 # The export benchmark alone: 1,000,000 rows against the sqlite3 shell.
-bench-export: build
+bench-export: build bench-deps
 	scripts/bench-export.sh
 
 # The import benchmark alone: a 1,000,000-row CSV against the sqlite3 shell.
-bench-import: build
+bench-import: build bench-deps
 	scripts/bench-import.sh
 
 # A bounded soak run of the driver (default 300 s); it prints its seed, SOAK_SEED repeats a run.
