@@ -41,7 +41,7 @@ std::string from_clause(const SelectArgs& args) {
 
 // The page statement; the filter values stand as numbered parameters ?1, ?2, ... so that the
 // text the interface sent is never part of the SQL.
-std::string page_tail(const SelectArgs& args) {
+std::string where_clause(const SelectArgs& args) {
   std::string sql = " FROM " + quote_identifier(args.table);
   if (args.filters.empty()) {
     sql += " WHERE deleted_at IS NULL";
@@ -54,6 +54,11 @@ std::string page_tail(const SelectArgs& args) {
     }
     sql += " AND deleted_at IS NULL";
   }
+  return sql;
+}
+
+std::string page_tail(const SelectArgs& args) {
+  std::string sql = where_clause(args);
   if (args.order.empty()) {
     sql += " ORDER BY ordinal";
   } else {
@@ -391,6 +396,25 @@ Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<s
   return Status::ok();
 }
 
+// How many live rows the filters let through: what the pager pages by, while `total` still
+// counts the whole sheet.
+Status count_filtered(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                      TablePage& page) {
+  if (args.filters.empty()) {
+    page.filtered_total = page.total;
+    return Status::ok();
+  }
+  StatementHandle stmt;
+  if (Status compiled = compile_page(db, "SELECT COUNT(*)" + where_clause(args), stmt); !compiled) {
+    return compiled;
+  }
+  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  return step_rows(db, stmt.get(), [&](sqlite3_stmt* row) {
+    page.filtered_total = sqlite3_column_int64(row, 0);
+    return Status::ok();
+  });
+}
+
 }  // namespace
 
 Status check_select_request(const SelectArgs& args, std::vector<std::string>& values) {
@@ -422,6 +446,7 @@ Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page) {
   slot.reserve(page.ids.size());
   for (std::size_t i = 0; i < page.ids.size(); ++i) slot.emplace(page.ids[i], i);
   page.ordinals.assign(page.ids.size(), 0.0);
+  if (Status counted = count_filtered(db, args, values, page); !counted) return counted;
   return read_rows(db,
                    "SELECT id, ROW_NUMBER() OVER (ORDER BY ordinal ASC, id ASC) AS ordinal_id "
                    "FROM " +
@@ -439,7 +464,7 @@ Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page, SelectP
   std::vector<std::string> values;
   if (Status checked = check_select_request(args, values); !checked) return checked;
   SelectPath taken = SelectPath::plain;
-  if (select_with_kept(db, args, values, page, taken)) {
+  if (select_with_kept(db, args, values, page, taken) && count_filtered(db, args, values, page)) {
     if (path != nullptr) *path = taken;
     return Status::ok();
   }
@@ -473,7 +498,9 @@ std::string respond_select_page(const TablePage& page) {
       json.append("null");
     }
   }
-  json.append("]}");
+  json.append("],\"filteredTotal\":");
+  json.append(std::to_string(page.filtered_total));
+  json.append("}");
   return json;
 }
 

@@ -22,8 +22,9 @@
 namespace gridlark {
 
 struct TablePage {
-  std::int64_t total = 0;
-  std::string data = "[]";  // the JSON array of the page's rows of cell texts
+  std::int64_t total = 0;           // live rows of the sheet
+  std::int64_t filtered_total = 0;  // live rows that the filters let through
+  std::string data = "[]";          // the JSON array of the page's rows of cell texts
   std::vector<sqlite3_int64> ids;
   std::vector<double> ordinals;                        // positions among the live rows
   std::vector<std::optional<double>> stored_ordinals;  // each row's `ordinal` column
@@ -45,7 +46,8 @@ enum class SelectPath { kept_ids, kept_index_walk, kept_sorted_ids, kept_positio
 Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page,
                    SelectPath* path = nullptr);
 
-// The compact JSON of the page, keys in the order total, data, ids, ordinals, storedOrdinals.
+// The compact JSON of the page, keys in the order total, data, ids, ordinals, storedOrdinals,
+// filteredTotal.
 std::string respond_select_page(const TablePage& page);
 
 }  // namespace gridlark

@@ -42,34 +42,34 @@ TEST_F(Select, PagesAndPositions) {
   const json cols = {"col_1"};
   const Case cases[] = {
       {"all live rows", page_args(t, cols),
-       R"({"total":4,"data":[["b"],["a"],["c"],["e"]],"ids":[1,3,4,5],"ordinals":[1.0,2.0,3.0,4.0],"storedOrdinals":[1.0,3.0,4.0,5.0]})"},
+       R"({"total":4,"data":[["b"],["a"],["c"],["e"]],"ids":[1,3,4,5],"ordinals":[1.0,2.0,3.0,4.0],"storedOrdinals":[1.0,3.0,4.0,5.0],"filteredTotal":4})"},
       {"limit 0 ignores the offset", page_args(t, cols, 500, 0),
-       R"({"total":4,"data":[["b"],["a"],["c"],["e"]],"ids":[1,3,4,5],"ordinals":[1.0,2.0,3.0,4.0],"storedOrdinals":[1.0,3.0,4.0,5.0]})"},
+       R"({"total":4,"data":[["b"],["a"],["c"],["e"]],"ids":[1,3,4,5],"ordinals":[1.0,2.0,3.0,4.0],"storedOrdinals":[1.0,3.0,4.0,5.0],"filteredTotal":4})"},
       {"second page of two", page_args(t, cols, 2, 2),
-       R"({"total":4,"data":[["c"],["e"]],"ids":[4,5],"ordinals":[3.0,4.0],"storedOrdinals":[4.0,5.0]})"},
+       R"({"total":4,"data":[["c"],["e"]],"ids":[4,5],"ordinals":[3.0,4.0],"storedOrdinals":[4.0,5.0],"filteredTotal":4})"},
       {"offset past the end", page_args(t, cols, 10, 2),
-       R"({"total":4,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[]})"},
+       R"({"total":4,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[],"filteredTotal":4})"},
       {"sort keeps each position with its row", page_args(t, cols, 0, 0, {{"col_1", "desc"}}),
-       R"({"total":4,"data":[["e"],["c"],["b"],["a"]],"ids":[5,4,1,3],"ordinals":[4.0,3.0,1.0,2.0],"storedOrdinals":[5.0,4.0,1.0,3.0]})"},
+       R"({"total":4,"data":[["e"],["c"],["b"],["a"]],"ids":[5,4,1,3],"ordinals":[4.0,3.0,1.0,2.0],"storedOrdinals":[5.0,4.0,1.0,3.0],"filteredTotal":4})"},
       {"number sort puts NULL first", page_args(t, {"col_2"}, 0, 2, {{"col_2_real", "asc"}}),
-       R"({"total":4,"data":[[""],["3"]],"ids":[3,1],"ordinals":[2.0,1.0],"storedOrdinals":[3.0,1.0]})"},
+       R"({"total":4,"data":[[""],["3"]],"ids":[3,1],"ordinals":[2.0,1.0],"storedOrdinals":[3.0,1.0],"filteredTotal":4})"},
       {"bound number filter compares numerically",
        page_args(t, {"col_2", "col_1"}, 0, 0, json::object(),
                  json::array({{{"column", "col_2_real"}, {"operator", ">"}, {"value", "'5'"}}})),
-       R"({"total":4,"data":[["5.5","c"],["10","e"]],"ids":[4,5],"ordinals":[3.0,4.0],"storedOrdinals":[4.0,5.0]})"},
+       R"({"total":4,"data":[["5.5","c"],["10","e"]],"ids":[4,5],"ordinals":[3.0,4.0],"storedOrdinals":[4.0,5.0],"filteredTotal":2})"},
       {"no row meets the filters",
        page_args(t, cols, 0, 0, json::object(),
                  json::array({{{"column", "col_1"}, {"operator", "="}, {"value", "'zz'"}}})),
-       R"({"total":4,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[]})"},
+       R"({"total":4,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[],"filteredTotal":0})"},
       {"LIKE with a quote in the value",
        page_args(t, cols, 0, 0, json::object(),
                  json::array({{{"column", "col_1"}, {"operator", "<>"}, {"value", "'it''s'"}},
                               {{"column", "col_1"}, {"operator", "LIKE"}, {"value", "'_'"}}})),
-       R"({"total":4,"data":[["b"],["a"],["c"],["e"]],"ids":[1,3,4,5],"ordinals":[1.0,2.0,3.0,4.0],"storedOrdinals":[1.0,3.0,4.0,5.0]})"},
+       R"({"total":4,"data":[["b"],["a"],["c"],["e"]],"ids":[1,3,4,5],"ordinals":[1.0,2.0,3.0,4.0],"storedOrdinals":[1.0,3.0,4.0,5.0],"filteredTotal":4})"},
       {"empty columns give rows without cells", page_args(t, json::array(), 1, 2),
-       R"({"total":4,"data":[[],[]],"ids":[3,4],"ordinals":[2.0,3.0],"storedOrdinals":[3.0,4.0]})"},
+       R"({"total":4,"data":[[],[]],"ids":[3,4],"ordinals":[2.0,3.0],"storedOrdinals":[3.0,4.0],"filteredTotal":4})"},
       {"NULL cells are empty texts", page_args(t, {"col_2", "col_2", "col_1"}, 1, 1),
-       R"({"total":4,"data":[["","","a"]],"ids":[3],"ordinals":[2.0],"storedOrdinals":[3.0]})"},
+       R"({"total":4,"data":[["","","a"]],"ids":[3],"ordinals":[2.0],"storedOrdinals":[3.0],"filteredTotal":4})"},
   };
   for (const auto& c : cases) EXPECT_EQ(page(c.args), json::parse(c.expected)) << c.what;
 }
@@ -82,7 +82,7 @@ TEST_F(Select, InsertedRowsBetweenOthersAndTies) {
   EXPECT_EQ(
       page(page_args(t, {"col_1", "col_2"})),
       json::parse(
-          R"({"total":6,"data":[["b","3"],["",""],["a",""],["c","5.5"],["tie",""],["e","10"]],"ids":[1,6,3,4,7,5],"ordinals":[1.0,2.0,3.0,4.0,5.0,6.0],"storedOrdinals":[1.0,1.5,3.0,4.0,4.0,5.0]})"));
+          R"({"total":6,"data":[["b","3"],["",""],["a",""],["c","5.5"],["tie",""],["e","10"]],"ids":[1,6,3,4,7,5],"ordinals":[1.0,2.0,3.0,4.0,5.0,6.0],"storedOrdinals":[1.0,1.5,3.0,4.0,4.0,5.0],"filteredTotal":6})"));
   EXPECT_EQ(page(page_args(t, {"col_1"}, 0, 0, {{"col_1", "asc"}}))["ordinals"],
             json::parse("[2.0,3.0,1.0,4.0,6.0,5.0]"));
 }
@@ -160,7 +160,7 @@ TEST_F(Select, EditsRenamesAndConsoleChangesShowAtOnce) {
   EXPECT_EQ(
       page(page_args(t, cols)),
       json::parse(
-          R"({"total":1,"data":[["new"]],"ids":[42],"ordinals":[1.0],"storedOrdinals":[1.0]})"));
+          R"({"total":1,"data":[["new"]],"ids":[42],"ordinals":[1.0],"storedOrdinals":[1.0],"filteredTotal":1})"));
 }
 
 }  // namespace

@@ -81,11 +81,13 @@ TEST(JsonText, TablePageKeyOrderAndForms) {
   page.ids = {1, 9007199254740993};
   page.ordinals = {1.0, 2.0};
   page.stored_ordinals = {1.5, std::nullopt};
+  page.filtered_total = 2;
   EXPECT_EQ(
       gridlark::respond_select_page(page),
-      R"({"total":3,"data":[["a"],["b"]],"ids":[1,9007199254740993],"ordinals":[1.0,2.0],"storedOrdinals":[1.5,null]})");
-  EXPECT_EQ(gridlark::respond_select_page(gridlark::TablePage{}),
-            R"({"total":0,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[]})");
+      R"({"total":3,"data":[["a"],["b"]],"ids":[1,9007199254740993],"ordinals":[1.0,2.0],"storedOrdinals":[1.5,null],"filteredTotal":2})");
+  EXPECT_EQ(
+      gridlark::respond_select_page(gridlark::TablePage{}),
+      R"({"total":0,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[],"filteredTotal":0})");
 }
 
 }  // namespace
