@@ -1,5 +1,6 @@
 # make run [ARGS="a.csv b.csv"]   build everything and start the program (ARGS: files to open)
 # make test                       build everything and run every test
+# make test-install               stage `cmake --install` and check the installed tree and program
 # make fuzz-smoke                 each fuzz target ~30 s on its seed corpus (FUZZ_SECONDS=n)
 # make build-mingw                the core cross-compiled for Windows (mingw-w64)
 # make bench                      the performance benchmarks (long; not part of make test)
@@ -8,7 +9,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
 
-.PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e bench bench-export bench-import format format-check fuzz-smoke build-mingw soak
+.PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e test-install bench bench-export bench-import format format-check fuzz-smoke build-mingw soak
 
 deps:
 	@scripts/install-deps.sh
@@ -47,7 +48,10 @@ test-ui: deps
 test-e2e: build
 	scripts/run-e2e.sh
 
-test: test-core test-asan test-tsan test-ui test-e2e format-check fuzz-smoke
+test-install: build
+	scripts/check-install.sh build
+
+test: test-core test-asan test-tsan test-ui test-e2e test-install format-check fuzz-smoke
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

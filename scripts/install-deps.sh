@@ -10,6 +10,7 @@ packages=(
   libwebkit2gtk-4.1-dev sqlite3
   clang-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix
   xvfb xauth webkit2gtk-driver imagemagick xdotool
+  desktop-file-utils appstream x11-utils
 )
 
 missing=()

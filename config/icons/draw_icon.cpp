@@ -1,13 +1,17 @@
 // Draws the program's icon: a sheet of paper with a folded top-right corner and a grey
 // outline, a green band with the white letters "CSV", and below it a grey three-by-three
-// grid. The PNGs are committed (config/icons/png/icon.png at 256, ui/public/favicon.png at 128);
-// run this again after changing the drawing:
+// grid. The pictures are committed (config/icons/png/icon.png at 256, ui/public/favicon.png at
+// 128, and the scalable config/icons/icon.svg that the desktop install adds, whose letters are
+// outlines and need no font); run this again after changing the drawing:
 //   cmake --build <build> --target draw_icon && <build>/draw_icon config/icons/png/icon.png 256
 //   <build>/draw_icon ui/public/favicon.png 128
+//   <build>/draw_icon config/icons/icon.svg 256
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -77,7 +81,7 @@ void draw(cairo_t* cr) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: draw_icon <out.png> <size>\n");
+    std::fprintf(stderr, "usage: draw_icon <out.png|out.svg> <size>\n");
     return 2;
   }
   const int size = std::atoi(argv[2]);
@@ -85,16 +89,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "draw_icon: size must be between 16 and 1024\n");
     return 2;
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  const char* out = argv[1];
+  const std::size_t length = std::strlen(out);
+  const bool svg = length > 4 && std::strcmp(out + length - 4, ".svg") == 0;
+  // The SVG surface writes its file as it finishes; the image surface is written out below.
+  cairo_surface_t* surface = svg ? cairo_svg_surface_create(out, size, size)
+                                 : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  if (svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, size / 256.0, size / 256.0);
   draw(cr);
   cairo_destroy(cr);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, argv[1]);
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  if (svg) {
+    cairo_surface_finish(surface);
+    status = cairo_surface_status(surface);
+  } else {
+    status = cairo_surface_write_to_png(surface, out);
+  }
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
-    std::fprintf(stderr, "draw_icon: cannot write %s: %s\n", argv[1],
-                 cairo_status_to_string(status));
+    std::fprintf(stderr, "draw_icon: cannot write %s: %s\n", out, cairo_status_to_string(status));
     return 1;
   }
   return 0;

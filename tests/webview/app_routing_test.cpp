@@ -180,6 +180,7 @@ TEST_F(AppRouting, TheConfiguredWindowExistsBeforeTheSetupHook) {
   EXPECT_NE(main.init_script.find("plugin:dialog|confirm"), std::string::npos);
   EXPECT_EQ(record.options.app_name, "Gridlark");
   EXPECT_EQ(record.options.version, "0.7.0");
+  EXPECT_EQ(record.options.app_id, "org.example.test");
 }
 
 TEST_F(AppRouting, ProgramCommandsFromEveryWindowAndUnknownNames) {

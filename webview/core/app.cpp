@@ -247,6 +247,7 @@ Status Builder::build(AppContext context, std::unique_ptr<Backend> backend, bool
   BackendOptions options;
   options.app_name = app->context_.identity.product_name;
   options.version = app->context_.identity.version;
+  options.app_id = app->context_.identity.identifier;
   options.automation = automation;
   options.icon_png = app->context_.icon_png;
   if (Status started = app->backend_->start(options, *app); !started) return started;

@@ -53,6 +53,10 @@ struct AssetResponse {
 struct BackendOptions {
   std::string app_name;
   std::string version;
+  // The program's reverse-domain identifier: the window system's name for its windows (the
+  // X11 class, the Wayland application id), which desktops match to the installed entry of
+  // the same name to show its icon. Empty: the platform's default.
+  std::string app_id;
   bool automation = false;
   std::span<const unsigned char> icon_png;
 };

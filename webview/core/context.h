@@ -14,8 +14,8 @@ namespace webview {
 
 struct Identity {
   std::string product_name;
-  std::string version;  // "major.minor.patch"
-  std::string identifier;
+  std::string version;     // "major.minor.patch"
+  std::string identifier;  // reverse-domain, e.g. "org.example.Editor"; names the windows
 };
 
 struct WindowConfig {

@@ -78,7 +78,14 @@ GtkBackend::~GtkBackend() {
 Status GtkBackend::start(const BackendOptions& options, BackendHost& host) {
   options_ = options;
   host_ = &host;
+  // A desktop finds the program's installed entry and icon by the names of its windows: the
+  // program name, set before the display opens, gives the Wayland application id and the
+  // instance part of each toplevel's X11 class; the class part, which GTK's start-up sets to
+  // the program name with a capital first letter, is set to the very same name after it.
+  if (!options_.app_id.empty()) g_set_prgname(options_.app_id.c_str());
+  if (!options_.app_name.empty()) g_set_application_name(options_.app_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Status::error("cannot open the display");
+  if (!options_.app_id.empty()) gdk_set_program_class(options_.app_id.c_str());
 
   // The web context comes before any other JavaScriptCore object: made later, pages never
   // load.
