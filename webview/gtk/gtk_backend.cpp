@@ -79,13 +79,17 @@ Status GtkBackend::start(const BackendOptions& options, BackendHost& host) {
   options_ = options;
   host_ = &host;
   // A desktop finds the program's installed entry and icon by the names of its windows: the
-  // program name, set before the display opens, gives the Wayland application id and the
-  // instance part of each toplevel's X11 class; the class part, which GTK's start-up sets to
-  // the program name with a capital first letter, is set to the very same name after it.
-  if (!options_.app_id.empty()) g_set_prgname(options_.app_id.c_str());
+  // program name gives the Wayland application id and the instance part of every X11 class.
+  // GTK's argument parsing sets the class part to that name with a capital first letter, so it
+  // is set to the very same name between the parsing and the opening of the display, which
+  // names the hidden leader window as well as every toplevel.
+  if (!options_.app_id.empty()) {
+    g_set_prgname(options_.app_id.c_str());
+    gtk_parse_args(nullptr, nullptr);
+    gdk_set_program_class(options_.app_id.c_str());
+  }
   if (!options_.app_name.empty()) g_set_application_name(options_.app_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Status::error("cannot open the display");
-  if (!options_.app_id.empty()) gdk_set_program_class(options_.app_id.c_str());
 
   // The web context comes before any other JavaScriptCore object: made later, pages never
   // load.
