@@ -13,8 +13,17 @@ if [[ ! -x "$build/gridlark" ]]; then
   exit 1
 fi
 
-stage=$(mktemp -d "${TMPDIR:-/tmp}/gridlark-install-XXXXXX")
-trap 'rm -rf "$stage"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/gridlark-install-XXXXXX")
+stage=$work/stage
+# Every install rewrites the build's install_manifest.txt, without the DESTDIR, and that file
+# is how a real install is removed again: the one from before this check is put back.
+manifest=$build/install_manifest.txt
+[[ -f "$manifest" ]] && cp "$manifest" "$work/manifest"
+restore() {
+  if [[ -f "$work/manifest" ]]; then cp "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap restore EXIT
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 root=$stage/usr
 
