@@ -587,7 +587,8 @@ export const tests = [
       }
       await app.waitForElement('[data-testid="result-grid"] .ht_master');
       const tabs = {
-        tab: '#sql-editor-tabs .nav-link',
+        // The first tabs; the strip scrolls to the others (checked below).
+        tab: '#sql-editor-tabs .nav-item:nth-child(-n+4) .nav-link',
         run: '[data-testid="run-button"]',
         options: '#sql-console-options',
         countBadge: '[data-testid="count-badge"]',
@@ -611,7 +612,6 @@ export const tests = [
           size,
           {
             ...tabs,
-            tab: '#sql-editor-tabs .nav-item:nth-child(-n+4) .nav-link',
             resultRows: '[data-testid="result-rows"]',
             grid: '[data-testid="result-grid"]',
           },
