@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# fonts-noto-cjk: the interface's Japanese labels and cells need a font with Japanese glyphs
+# (a gothic with real regular and bold faces, beside the theme's own font that the page carries);
+# fonts-noto-color-emoji: the one emoji among the labels, and those in cells.
 packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libbrotli-dev
@@ -11,6 +14,7 @@ packages=(
   clang-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix
   xvfb xauth webkit2gtk-driver imagemagick xdotool
   desktop-file-utils appstream x11-utils
+  fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()

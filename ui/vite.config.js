@@ -16,10 +16,36 @@ function noEditorCdn() {
   };
 }
 
+// The theme's stylesheet imports its web font from an outside font service. The page carries
+// that font in its own assets instead (src/styles/index.css), so imports of outside addresses
+// are dropped from the stylesheet once the imported files are inlined; a url() that still
+// names an outside address fails the build, so that the page asks for nothing outside the
+// program and looks the same offline.
+const OUTSIDE_ADDRESS = /^\s*(?:url\(\s*)?['"]?(?:https?:)?\/\//i;
+function noOutsideStyleAddresses() {
+  return {
+    postcssPlugin: 'gridlark-no-outside-style-addresses',
+    OnceExit(root) {
+      root.walkAtRules('import', (rule) => {
+        if (OUTSIDE_ADDRESS.test(rule.params)) rule.remove();
+      });
+      root.walkDecls((decl) => {
+        for (const [, address] of decl.value.matchAll(/url\(\s*(['"]?)([^'")]*)\1\s*\)/g)) {
+          if (OUTSIDE_ADDRESS.test(address)) {
+            throw decl.error(`outside address in the stylesheet: ${address}`);
+          }
+        }
+      });
+    },
+  };
+}
+noOutsideStyleAddresses.postcss = true;
+
 // The build goes to dist/ at the repository root, which the program embeds as its assets.
 export default defineConfig({
   plugins: [react(), noEditorCdn()],
   base: '/',
+  css: { postcss: { plugins: [noOutsideStyleAddresses()] } },
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,

@@ -330,7 +330,7 @@ export const tests = [
     },
   ],
   [
-    'the console window loads nothing from outside the program but the theme font',
+    'the console window loads nothing from outside the program, the theme font included',
     async (app) => {
       await showConsole(app);
       // Every element that loads something, and every imported style sheet; an editor loader
@@ -346,7 +346,7 @@ export const tests = [
         }
         return urls;`);
       check(sources.some((u) => u.startsWith('app://localhost/assets/')), `no bundle among ${sources}`);
-      const outside = sources.filter((u) => !u.startsWith('app://localhost/') && !/^https:\/\/fonts\.googleapis\.com\//.test(u));
+      const outside = sources.filter((u) => !u.startsWith('app://localhost/'));
       check(outside.length === 0, `outside sources: ${outside}`);
       check(await app.exec('return typeof window.require === "undefined"'), 'an outside editor loader ran');
       await showMain(app);

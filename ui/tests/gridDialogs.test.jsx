@@ -208,6 +208,22 @@ describe('SearchBar', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('keeps typed keys from the grid, which listens on the document, but lets shortcuts through', async () => {
+    await render(bar({}));
+    const input = $('.search-input');
+    const seen = [];
+    const onDocumentKey = (event) => seen.push(`${event.ctrlKey ? 'Ctrl+' : ''}${event.key}`);
+    document.addEventListener('keydown', onDocumentKey);
+    try {
+      for (const [keyName, ctrlKey] of [['a', false], ['件', false], ['Backspace', false], ['Enter', false], ['f', true], ['s', true]]) {
+        await act(async () => input.dispatchEvent(new KeyboardEvent('keydown', { key: keyName, ctrlKey, bubbles: true })));
+      }
+    } finally {
+      document.removeEventListener('keydown', onDocumentKey);
+    }
+    expect(seen).toEqual(['Ctrl+f', 'Ctrl+s']);
+  });
+
   it('keeps its text while hidden and clears only the field with the clear button', async () => {
     const onSearch = vi.fn();
     await render(bar({ onSearch, matchCount: 1, currentMatch: 1 }));

@@ -39,7 +39,7 @@ export default function AdvancedSettingsDialog({ handsontable, isShow, file, col
   const shownCount = working.filter((e) => e.enable).length;
 
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="advanced-settings-dialog">
+    <Modal show={isShow} onHide={onClose} size="lg" centered scrollable backdrop="static" className="advanced-settings-dialog">
       <Modal.Header closeButton className="bg-light border-0">
         <Modal.Title>
           <FontAwesomeIcon icon={faGear} className="me-2 text-primary" />

@@ -31,7 +31,7 @@ export default function ExportDialog({ isShow, onClose, onExport }) {
   };
 
   return (
-    <Modal show={isShow} onHide={onClose} centered size="lg" backdrop="static" className="export-dialog">
+    <Modal show={isShow} onHide={onClose} centered scrollable size="lg" backdrop="static" className="export-dialog">
       <Modal.Header closeButton className="bg-light border-0">
         <Modal.Title>
           <FontAwesomeIcon icon={faFileExport} className="text-primary me-2" />

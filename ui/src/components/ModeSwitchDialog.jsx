@@ -67,7 +67,7 @@ export default function ModeSwitchDialog({ isShow, onClose, onApply, isInFileBas
     onClose();
   };
   return (
-    <Modal show={isShow} onHide={onClose} centered size="lg" backdrop="static" className="mode-switch-dialog">
+    <Modal show={isShow} onHide={onClose} centered scrollable size="lg" backdrop="static" className="mode-switch-dialog">
       <Modal.Header closeButton className="bg-light border-0">
         <Modal.Title>
           <FontAwesomeIcon icon={faRightLeft} className="text-primary me-2" />

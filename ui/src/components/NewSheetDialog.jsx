@@ -31,7 +31,7 @@ export default function NewSheetDialog({ show, onHide, onCreateSheet }) {
   };
 
   return (
-    <Modal show={show} onHide={cancel} centered>
+    <Modal show={show} onHide={cancel} centered scrollable>
       <Modal.Header closeButton>
         <Modal.Title>
           <FontAwesomeIcon icon={faTable} className="me-2" />

@@ -38,8 +38,11 @@ export default function SearchBar({ isShow, onClose, onSearch, onNext, onPrev, m
   const blank = text.trim() === '';
   // The keys of the field are the bar's own: the grid, which listens on the whole document,
   // must not also take Enter as "edit the selected cell".
+  // The same holds for every key typed into the field while a cell is selected (the grid would
+  // open its editor on that cell and type the text there); keys with Ctrl, Alt or Meta still
+  // reach the window's handlers (Ctrl+F hides the bar, Ctrl+S saves).
   const onKeyDown = (event) => {
-    if (event.key === 'Enter' || event.key === 'Escape') event.stopPropagation();
+    if (!event.ctrlKey && !event.altKey && !event.metaKey) event.stopPropagation();
     if (event.key === 'Enter') {
       event.preventDefault();
       if (event.shiftKey) onPrev();
@@ -59,14 +62,15 @@ export default function SearchBar({ isShow, onClose, onSearch, onNext, onPrev, m
           <Button
             variant="link"
             size="sm"
-            className="text-secondary text-decoration-none search-close"
-            style={{ position: 'absolute', top: 0, right: 4 }}
+            className="text-secondary text-decoration-none search-close p-1 lh-1"
+            style={{ position: 'absolute', top: 0, right: 0 }}
             title="閉じる (Esc)"
             onClick={onClose}
           >
             <FontAwesomeIcon icon={faXmark} />
           </Button>
-          <div className="d-flex align-items-center text-nowrap" style={{ gap: 8, flexWrap: 'nowrap' }}>
+          {/* The line stops short of the close mark in the corner, so the count never lies under it. */}
+          <div className="d-flex align-items-center text-nowrap" style={{ gap: 8, flexWrap: 'nowrap', paddingRight: 8 }}>
             <Button
               variant="outline-secondary"
               size="sm"

@@ -43,6 +43,11 @@ function ToolButton({ id, tip, icon, onClick, disabled = false, className = 'btn
   );
 }
 
+// The two groups' widths (three quarters and 500px) add up to more than the narrowest window;
+// both give way down to the width of their own controls, so that on a narrow window the range
+// and total texts never slide under the export button.
+const GROUP = { flex: '0 1 auto', minWidth: 'max-content' };
+
 export default function SheetToolbar({
   offset,
   pageSize,
@@ -61,8 +66,8 @@ export default function SheetToolbar({
   onExport,
 }) {
   return (
-    <div className="d-flex p-1" style={{ height: 48 }}>
-      <div className="d-flex text-start w-75 nowrap">
+    <div className="d-flex p-1 sheet-toolbar" style={{ height: 48 }}>
+      <div className="d-flex text-start w-75 nowrap" style={GROUP}>
         <ToolButton id="tooltip-pagination-start" tip="最初のデータまで移動する" icon={faAnglesLeft} onClick={onFirst} />
         <ToolButton
           id="tooltip-pagination-prev"
@@ -105,7 +110,7 @@ export default function SheetToolbar({
           className={hasPending ? 'btn btn-sm bg-warning ms-1' : 'btn btn-sm ms-1'}
         />
       </div>
-      <div className="text-end nowrap" style={{ width: 500 }}>
+      <div className="text-end nowrap" style={{ ...GROUP, width: 500 }}>
         <ToolButton id="tooltip-csv-options" tip="高度な機能を使用する" icon={faBars} onClick={onAdvanced} />
         <ToolButton id="tooltip-sql-exec" tip="任意のSQLを実行" icon={faDatabase} onClick={onConsole} />
         <span className="small" data-testid="range-text">

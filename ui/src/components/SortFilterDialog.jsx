@@ -51,6 +51,10 @@ function OrderIcon({ order }) {
   return <FontAwesomeIcon icon={faSort} className="text-muted me-1" />;
 }
 
+// On a wide window the three fields share one line (4, 4 and 4 units, or 4 and 8). The dialog
+// is 720px wide on the narrowest window, where a third of a condition line would cut the
+// selects' texts ("より大きい", "数値として比較"): there the operator and the value take half each
+// and the compare type a line of its own.
 function ConditionBox({ condition, number, onChange, onRemove }) {
   const operator = OPERATORS.find((o) => o.value === condition.operator) ?? OPERATORS[0];
   const range = isRange(condition.operator);
@@ -66,7 +70,7 @@ function ConditionBox({ condition, number, onChange, onRemove }) {
         </Button>
       </div>
       <Row className="g-2">
-        <Col xs={4}>
+        <Col xs={6} lg={4}>
           <Form.Label className="small">演算子</Form.Label>
           <Form.Select
             size="sm"
@@ -81,7 +85,7 @@ function ConditionBox({ condition, number, onChange, onRemove }) {
             ))}
           </Form.Select>
         </Col>
-        <Col xs={range ? 4 : 8}>
+        <Col xs={6} lg={range ? 4 : 8}>
           <Form.Label className="small">値</Form.Label>
           <div className="d-flex align-items-center">
             <FontAwesomeIcon icon={operator.icon} className="me-2 text-muted" />
@@ -95,7 +99,7 @@ function ConditionBox({ condition, number, onChange, onRemove }) {
           </div>
         </Col>
         {range && (
-          <Col xs={4}>
+          <Col xs={12} lg={4}>
             <Form.Label className="small">比較方法</Form.Label>
             <Form.Select
               size="sm"
@@ -135,7 +139,7 @@ export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
   };
 
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered backdrop="static" className="sort-filter-dialog">
+    <Modal show={isShow} onHide={onClose} size="lg" centered scrollable backdrop="static" className="sort-filter-dialog">
       <Modal.Header closeButton className="bg-light border-0">
         <Modal.Title>
           <FontAwesomeIcon icon={faFilter} className="me-2 text-primary" />

@@ -55,6 +55,9 @@ function StartCard({ dark, icon, iconColor, heading, text, action, extraStyle })
 // Shown while no sheet is open; the only view drawn in the system's light or dark colours.
 export default function StartScreen({ theme, onOpenFile, onNewSheet }) {
   const dark = theme === 'dark';
+  // The page itself never scrolls. On a window lower than the screen's content (the smallest
+  // window is 480px high) the screen scrolls in its own box; the content is centred by its
+  // auto margins, which keep its top reachable when it does not fit.
   return (
     <Container
       fluid
@@ -62,12 +65,14 @@ export default function StartScreen({ theme, onOpenFile, onNewSheet }) {
       data-bs-theme={theme}
       style={{
         minHeight: '100vh',
+        height: '100vh',
+        overflowY: 'auto',
         paddingTop: '1.5rem',
         paddingBottom: '1.5rem',
         background: dark ? BACKGROUNDS.dark : BACKGROUNDS.light,
       }}
     >
-      <Row className="w-100 justify-content-center m-0">
+      <Row className="w-100 justify-content-center mx-0 my-auto">
         <Col lg={10} xl={8}>
           <div className="text-center mb-4">
             <FontAwesomeIcon icon={faFileExcel} size="3x" className="text-white mb-3" style={{ opacity: 0.9 }} />
@@ -114,7 +119,7 @@ export default function StartScreen({ theme, onOpenFile, onNewSheet }) {
           </Row>
           <Row className="text-center text-white">
             {FEATURES.map((feature) => (
-              <Col sm={4} key={feature.heading} className="mb-2">
+              <Col sm={4} key={feature.heading} className="mb-2 start-feature">
                 <FontAwesomeIcon icon={feature.icon} size="2x" className="mb-2" style={{ opacity: 0.8 }} />
                 <h6 className="text-white">{feature.heading}</h6>
                 <p style={{ fontSize: '0.75rem', color: 'rgba(255,255,255,0.5)' }}>{feature.text}</p>
