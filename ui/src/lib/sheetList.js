@@ -89,7 +89,10 @@ export function sheetListReducer(state, action) {
       const table = action.table ?? '';
       const entry = table ? state.files.find((file) => file.table === table) : undefined;
       if (entry) {
-        const next = withFiles(state, markLoaded(state.files, table));
+        // Only a sheet still loading ends here (its import failed). A failed export of a loaded
+        // sheet leaves its entry as it is, the same record: a new one would make its view load
+        // again and throw away the edits not applied yet.
+        const next = entry.status === 'loading' ? withFiles(state, markLoaded(state.files, table)) : state;
         // The payload of an import and of an export look alike; a failed export keeps its
         // target's name beside the sheet's so that the user can tell which one failed.
         return pushError(next, { table, name: entry.name, file: action.file ?? '', message: action.message });
