@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
+import { guardStylesheet } from './stylesheetGuard.js';
 
 // The code editor's loader names a public CDN as its default source of the editor. The console
 // hands the loader the bundled editor instead (src/lib/consoleMonaco.js); the default is blanked
@@ -18,7 +19,7 @@ function noEditorCdn() {
 
 // The build goes to dist/ at the repository root, which the program embeds as its assets.
 export default defineConfig({
-  plugins: [react(), noEditorCdn()],
+  plugins: [react(), noEditorCdn(), guardStylesheet()],
   base: '/',
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
