@@ -147,9 +147,17 @@ export const tests = [
   ],
   [
     'an error toast stays below an open dialog and leaves its buttons free',
-    async (app) => {
-      // The toast of the failed save is still up (it goes by itself after a few seconds).
-      await app.waitForElement('.error-toast');
+    async (app, ctx) => {
+      await app.waitForElement('.sheet-grid .htCore tbody tr td');
+      await noOverlay(app);
+      // A dropped folder cannot be imported: its failure shows as a toast.
+      const folder = join(ctx.tempDir, 'a-folder');
+      mkdirSync(folder, { recursive: true });
+      await app.dropFiles([folder]);
+      await app.waitFor(
+        async () => (await app.exec(`return [...document.querySelectorAll('.error-toast')].some((t) => t.textContent.includes('a-folder'))`)),
+        { timeout: 20000, message: 'the toast of the dropped folder' },
+      );
       await app.exec(`[...document.querySelectorAll('.sheet-grid .ht_clone_top th .header-wrapper')][0].querySelectorAll('button')[2].click()`);
       const add = await openedDialog(app, '.sort-filter-dialog .add-first-condition');
       const free = async (element) =>
