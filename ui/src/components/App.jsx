@@ -41,7 +41,7 @@ export default function App() {
 
   const openPath = useCallback((path) => {
     invoke('invoke_open', { file: path }).then(
-      (table) => dispatch({ type: 'added', table, name: fileNameFromPath(path), status: 'loading' }),
+      (table) => dispatch({ type: 'added', table, name: fileNameFromPath(path), status: 'loading', path }),
       (error) => console.error('ファイル読み込みエラー:', error),
     );
   }, []);
@@ -113,6 +113,7 @@ export default function App() {
           type: 'failed',
           table: payload.table ?? '',
           file: payload.file ? fileNameFromPath(payload.file) : '',
+          path: payload.file ?? '',
           message: payload.message ?? '',
         });
       }),
