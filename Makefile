@@ -7,7 +7,7 @@
 # make soak [SOAK_SECONDS=n] [SOAK_SEED=s]  random commands against a model (not part of make test)
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
-UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js -type f 2>/dev/null)
+UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js ui/stylesheetGuard.js -type f 2>/dev/null)
 
 .PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e test-install bench bench-export bench-import format format-check fuzz-smoke build-mingw soak
 

@@ -60,6 +60,17 @@ webview::AppContext build_app_context() {
        "plugin:dialog|open", "plugin:dialog|save"},
   });
 
+  // Script comes only from the program's own assets, so a text from a sheet, a file name or a
+  // query result that ever reached the page as markup could not run: no inline script, no
+  // event handler attribute, no eval, no plug-in. Styles may stay inline, where the grid, the
+  // code editor and React set them; images and fonts come from the assets (the theme's form
+  // icons are data addresses, and the build may inline a small font file as one).
+  context.content_security_policy =
+      "default-src 'self'; script-src 'self'; worker-src 'self'; "
+      "style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; "
+      "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
+      "frame-src 'none'";
+
   context.assets = embedded_assets();
   context.icon_png = window_icon();
   return context;

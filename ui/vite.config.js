@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
+import { guardStylesheet } from './stylesheetGuard.js';
 
 // The code editor's loader names a public CDN as its default source of the editor. The console
 // hands the loader the bundled editor instead (src/lib/consoleMonaco.js); the default is blanked
@@ -41,9 +42,25 @@ function noOutsideStyleAddresses() {
 }
 noOutsideStyleAddresses.postcss = true;
 
+// The grid library's bundled generator runtime finds the global object by evaluating a string
+// ("return this") when its module code runs in strict mode, which the page's policy refuses
+// (no eval): the page would stop at start. It is handed the global object directly.
+const GLOBAL_BY_EVAL = '(function() { return this })() || Function("return this")()';
+function noEvalInGrid() {
+  return {
+    name: 'gridlark-no-eval-in-grid',
+    enforce: 'pre',
+    transform(code, id) {
+      if (!id.includes('/handsontable/dist/handsontable.full.js')) return null;
+      if (!code.includes(GLOBAL_BY_EVAL)) this.error('the grid library no longer holds the expected global lookup');
+      return { code: code.split(GLOBAL_BY_EVAL).join('globalThis'), map: null };
+    },
+  };
+}
+
 // The build goes to dist/ at the repository root, which the program embeds as its assets.
 export default defineConfig({
-  plugins: [react(), noEditorCdn()],
+  plugins: [react(), noEditorCdn(), noEvalInGrid(), guardStylesheet()],
   base: '/',
   css: { postcss: { plugins: [noOutsideStyleAddresses()] } },
   build: {

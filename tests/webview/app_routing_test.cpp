@@ -183,6 +183,28 @@ TEST_F(AppRouting, TheConfiguredWindowExistsBeforeTheSetupHook) {
   EXPECT_EQ(record.options.app_id, "org.example.test");
 }
 
+TEST(AppAssets, EveryAnswerCarriesTheContentSecurityPolicy) {
+  FakeBackend::Record record;
+  AppContext context = test_context();
+  context.content_security_policy = "default-src 'self'; script-src 'self'";
+  std::unique_ptr<App> app;
+  ASSERT_TRUE(Builder().build(context, std::make_unique<FakeBackend>(record), false, app).is_ok());
+  // The test context embeds no page, so the answer is the not-found text, with the policy.
+  const AssetResponse answer = record.host->on_asset("/index.html");
+  EXPECT_EQ(answer.status, 404);
+  using Header = std::pair<std::string, std::string>;
+  EXPECT_EQ(
+      answer.headers,
+      (std::vector<Header>{{"Content-Security-Policy", "default-src 'self'; script-src 'self'"}}));
+
+  FakeBackend::Record plain_record;
+  std::unique_ptr<App> plain;
+  ASSERT_TRUE(Builder()
+                  .build(test_context(), std::make_unique<FakeBackend>(plain_record), false, plain)
+                  .is_ok());
+  EXPECT_TRUE(plain_record.host->on_asset("/index.html").headers.empty());
+}
+
 TEST_F(AppRouting, ProgramCommandsFromEveryWindowAndUnknownNames) {
   start();
   EXPECT_EQ(call("main", "invoke_echo", {{"a", 1}}), R"({"ok":{"a":1}})");

@@ -1,8 +1,9 @@
 // The SQL console window in the real program: what the page loads (nothing from outside the
 // program; the editor's worker and SQL chunk served by the program itself), opening it from
 // the grid's toolbar, a SELECT typed into the editor and run with the button and with
-// Ctrl+Enter, the result tabs with their badges and grids, a failing statement, an INSERT that
-// the sheet shows after its reload, "結果をクリア", and a closed console that opens empty.
+// Ctrl+Enter, the result tabs with their badges and grids, a failing statement shown as an
+// error, an INSERT that the sheet shows after its reload, "結果をクリア", and a closed console
+// that opens empty.
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
 import { activeTable, cellTexts, check, clickTool, drawn } from './gridPage.mjs';
@@ -248,23 +249,28 @@ export const tests = [
     },
   ],
   [
-    'a failing statement adds no tab and leaves the active tab',
+    'a failing statement shows its error in a tab of its own, replaced by the next failure',
     async (app) => {
       await showConsole(app);
       await clickEditorTab(app);
       await typeQuery(app, 'SELECT * FROM no_such_table');
       const elapsed = await textOf(app, '[data-testid="elapsed-badge"]');
       await (await app.find('[data-testid="run-button"]')).click();
-      await waitForTabs(app, 4);
-      check((await activeTitle(app))?.startsWith('SQLエディタ'), `active ${await activeTitle(app)}`);
+      let titles = await waitForTabs(app, 5);
+      check(titles[4] === 'エラー', `error tab ${titles[4]}`);
+      check((await activeTitle(app)) === 'エラー', `active ${await activeTitle(app)}`);
+      const error = await textOf(app, '[data-testid="query-error"]');
+      check(error?.includes('no such table: no_such_table'), `error text ${error}`);
+      check(await app.exec(`return document.querySelector('[data-testid="query-error"]').classList.contains('alert-danger')`), 'marked as an error');
       check((await textOf(app, '[data-testid="elapsed-badge"]')) === elapsed, 'elapsed badge changed');
-      // From a result tab, by Ctrl+Enter: that tab stays active.
+      // From a result tab, by Ctrl+Enter: the one error tab shows the new failure.
       const third = (await app.findAll('#sql-editor-tabs [role="tab"]'))[3];
       await third.click();
       await app.waitFor(async () => (await activeTitle(app)) === '結果 #31行', { message: 'tab 3' });
       await pressCtrlEnter(app);
-      await waitForTabs(app, 4);
-      check((await activeTitle(app)) === '結果 #31行', `active ${await activeTitle(app)}`);
+      await app.waitFor(async () => (await activeTitle(app)) === 'エラー', { timeout: 20000, message: 'the error tab again' });
+      titles = await waitForTabs(app, 5);
+      check(titles[3] === '結果 #31行', `third result ${titles[3]}`);
     },
   ],
   [

@@ -19,6 +19,7 @@ vi.mock('../src/components/SheetView.jsx', () => ({
 
 const client = await import('../src/client/index.js');
 const { default: App } = await import('../src/components/App.jsx');
+const { ERROR_TOAST_MS } = await import('../src/components/ErrorToasts.jsx');
 
 // The whole window is rendered with its dialogs and toasts; under a busy machine that takes
 // longer than the default limit.
@@ -233,6 +234,26 @@ describe('App background failures', () => {
     await click(document.querySelector('.error-toast .btn-close'));
     await settle(20);
     expect(errorToasts()).toEqual([]);
+  });
+
+  it('lets an error toast go by itself and keeps the toasts below the dialogs', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      await start({ paths: ['/data/folder'] });
+      await emit('emit-error', { table: 'T00000001', file: '/data/folder', message: 'Is a directory (os error 21)' });
+      expect(errorToasts()).toHaveLength(1);
+      // Above the tab strip and the status bar (1000), below the dialogs' backdrop (1050).
+      const layer = Number(document.querySelector('.error-toast').closest('.toast-container').style.zIndex);
+      expect(layer).toBeGreaterThan(1000);
+      expect(layer).toBeLessThan(1050);
+      await act(async () => vi.advanceTimersByTime(ERROR_TOAST_MS - 1000));
+      expect(errorToasts()).toHaveLength(1);
+      await act(async () => vi.advanceTimersByTime(1500));
+      await settle(20);
+      expect(errorToasts()).toEqual([]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('shows the file name of a failed export and the message of an unknown table', async () => {

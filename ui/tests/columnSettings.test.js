@@ -95,5 +95,10 @@ describe('ColumnSettingsCache', () => {
     cache.rename('Tabc', 'sales');
     expect(cache.get('Tabc')).toEqual([]);
     expect(origins(cache.get('sales'))).toEqual(['col_1', 'col_2']);
+    // The renamed table's first description keeps its names and hidden columns, once.
+    expect([cache.takeRenamed('sales'), cache.takeRenamed('sales')]).toEqual([true, false]);
+    const named = list.map((e, i) => (i === 0 ? { ...e, name: 'price', enable: false } : e));
+    const kept = mergeDescription(named, describeCols(3), { keepNames: true });
+    expect(kept.map((e) => [e.name, e.enable])).toEqual([['price', false], ['B', true], ['C', true]]);
   });
 });

@@ -238,7 +238,7 @@ describe('running a query', () => {
     expect(JSON.parse(text('[data-testid="grid"]'))).toEqual([['1']]);
   });
 
-  it('a failing statement adds no tab, leaves the active tab and clears the overlay', async () => {
+  it('a failing statement shows its error in a tab of its own and clears the overlay', async () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     invoke.mockResolvedValueOnce([['1']]).mockRejectedValueOnce('no such table: nope');
     await type('SELECT 1');
@@ -249,8 +249,11 @@ describe('running a query', () => {
     await pressCtrlEnterOnWindow();
     await settle();
     expect(invoke).toHaveBeenCalledTimes(2);
-    expect(tabTitles()).toEqual(['SQLエディタ編集中', '結果 #11行']);
-    expect(activeTabTitle()).toBe('結果 #11行');
+    // The earlier answer stays, but it no longer reads as the result of the last run.
+    expect(tabTitles()).toEqual(['SQLエディタ編集中', '結果 #11行', 'エラー']);
+    expect(activeTabTitle()).toBe('エラー');
+    expect(text('[data-testid="query-error"]')).toBe('no such table: nope');
+    expect($('[data-testid="query-error"]').classList.contains('alert-danger')).toBe(true);
     expect(text('[data-testid="elapsed-badge"]')).toBe(timeBefore);
     expect(container.textContent).not.toContain('データを処理しています...');
     expect(errors).toHaveBeenCalledWith('クエリ実行エラー:', 'no such table: nope');

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import {
   EDITOR_TAB,
+  ERROR_TAB,
   columnCount,
   consoleReducer,
   initialConsoleState,
@@ -30,6 +31,7 @@ describe('run rules', () => {
 describe('tab keys', () => {
   it.each([
     [EDITOR_TAB, 'tab--1'],
+    [ERROR_TAB, 'tab--2'],
     [0, 'tab-0'],
     [1, 'tab-1'],
     [12, 'tab-12'],
@@ -38,7 +40,7 @@ describe('tab keys', () => {
     expect(tabIndexFromKey(key)).toBe(index);
   });
 
-  it.each([null, undefined, '', 'tab-', 'tab--2', 'tab-x', 'editor', 'tab-1.5'])(
+  it.each([null, undefined, '', 'tab-', 'tab--3', 'tab-x', 'editor', 'tab-1.5'])(
     'an unknown key %j selects the editor',
     (key) => {
       expect(tabIndexFromKey(key)).toBe(EDITOR_TAB);
@@ -80,12 +82,12 @@ describe('console state changes', () => {
   ];
 
   it('starts on the editor with nothing', () => {
-    expect(initialConsoleState).toEqual({ results: [], activeTab: -1, elapsedMs: 0 });
+    expect(initialConsoleState).toEqual({ results: [], activeTab: -1, elapsedMs: 0, failure: null });
   });
 
   it('appends answers in arrival order and makes the newest tab active', () => {
     let state = consoleReducer(initialConsoleState, { type: 'answer', answer: first, elapsedMs: 5 });
-    expect(state).toEqual({ results: [first], activeTab: 0, elapsedMs: 5 });
+    expect(state).toEqual({ results: [first], activeTab: 0, elapsedMs: 5, failure: null });
     state = consoleReducer(state, { type: 'select', index: EDITOR_TAB });
     state = consoleReducer(state, { type: 'answer', answer: second, elapsedMs: 9 });
     expect(state.results).toEqual([first, second]);
@@ -109,17 +111,29 @@ describe('console state changes', () => {
   it('clearResults drops every answer, selects the editor and resets the time', () => {
     let state = consoleReducer(initialConsoleState, { type: 'answer', answer: first, elapsedMs: 3 });
     state = consoleReducer(state, { type: 'answer', answer: second, elapsedMs: 4 });
+    state = consoleReducer(state, { type: 'failed', message: 'no such table: nope' });
     expect(consoleReducer(state, { type: 'clear' })).toEqual({
       results: [],
       activeTab: -1,
       elapsedMs: 0,
+      failure: null,
     });
+  });
+
+  it('shows a failure in a tab of its own until the next answer, keeping the earlier answers', () => {
+    let state = consoleReducer(initialConsoleState, { type: 'answer', answer: first, elapsedMs: 3 });
+    state = consoleReducer(state, { type: 'failed', message: 'near "SELEC": syntax error' });
+    expect(state).toEqual({ results: [first], activeTab: ERROR_TAB, elapsedMs: 3, failure: 'near "SELEC": syntax error' });
+    state = consoleReducer(state, { type: 'failed', message: 'no such table: nope' });
+    expect(state.failure).toBe('no such table: nope');
+    state = consoleReducer(state, { type: 'answer', answer: second, elapsedMs: 4 });
+    expect(state).toEqual({ results: [first, second], activeTab: 1, elapsedMs: 4, failure: null });
   });
 
   it('selecting a tab keeps the answers and the time', () => {
     let state = consoleReducer(initialConsoleState, { type: 'answer', answer: first, elapsedMs: 3 });
     state = consoleReducer(state, { type: 'select', index: EDITOR_TAB });
-    expect(state).toEqual({ results: [first], activeTab: -1, elapsedMs: 3 });
+    expect(state).toEqual({ results: [first], activeTab: -1, elapsedMs: 3, failure: null });
   });
 
   it('ignores an unknown change', () => {
@@ -152,6 +166,7 @@ function hooks(overrides = {}) {
       now: () => clock,
       onStart: () => calls.push(['start']),
       onAnswer: (answer, elapsed) => calls.push(['answer', answer, elapsed]),
+      onFailure: (message) => calls.push(['failure', message]),
       onSettled: () => calls.push(['settled']),
       log: (...args) => calls.push(['log', ...args]),
       ...overrides,
@@ -180,13 +195,14 @@ describe('runConsoleQuery', () => {
     expect(h.calls).toEqual([['start'], ['answer', [['1']], 42], ['settled']]);
   });
 
-  it('a rejection adds no answer, is logged, and still settles', async () => {
+  it('a rejection adds no answer, is logged and reported, and still settles', async () => {
     const h = hooks();
     h.deps.invoke.mockRejectedValue('no such table: nope');
     await expect(runConsoleQuery('SELECT * FROM nope', h.deps)).resolves.toBeUndefined();
     expect(h.calls).toEqual([
       ['start'],
       ['log', 'クエリ実行エラー:', 'no such table: nope'],
+      ['failure', 'no such table: nope'],
       ['settled'],
     ]);
   });

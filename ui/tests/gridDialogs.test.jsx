@@ -113,7 +113,7 @@ describe('AdvancedSettingsDialog', () => {
   const file = { table: 'Tsheet0001', name: 'a.csv', status: 'loaded' };
 
   it('drops an unticked column on cancel and shows it ticked at the next opening', async () => {
-    const props = { handsontable: null, file, columns, onApply: vi.fn(), onClose: vi.fn() };
+    const props = { getGrid: () => null, file, columns, onApply: vi.fn(), onClose: vi.fn() };
     await render(<AdvancedSettingsDialog {...props} isShow />);
     expect($('.shown-count').textContent).toBe('3 / 3 列表示中');
     await click($$('.column-enable input')[1]);
@@ -131,7 +131,7 @@ describe('AdvancedSettingsDialog', () => {
     // old copy, and a click on it would be lost when the fresh copy replaced it.
     const seen = [];
     const record = () => seen.push($('.shown-count')?.textContent);
-    const props = { handsontable: null, file, onApply: vi.fn(), onClose: vi.fn() };
+    const props = { getGrid: () => null, file, onApply: vi.fn(), onClose: vi.fn() };
     const dialog = (isShow, list) => (
       <Profiler id="dialog" onRender={record}>
         <AdvancedSettingsDialog {...props} columns={list} isShow={isShow} />
@@ -151,7 +151,7 @@ describe('AdvancedSettingsDialog', () => {
     const grid = { countRows: () => 2, getDataAtRow: (row) => (row === 0 ? ['price', ''] : ['x', 'y']) };
     const onApply = vi.fn();
     await render(
-      <AdvancedSettingsDialog handsontable={grid} file={file} columns={hidden} onApply={onApply} onClose={() => {}} isShow />,
+      <AdvancedSettingsDialog getGrid={() => grid} file={file} columns={hidden} onApply={onApply} onClose={() => {}} isShow />,
     );
     expect($$('.column-line small, .column-line .small').some((el) => el.textContent === 'col_2_real')).toBe(true);
     await click($('.header-row-names'));

@@ -91,6 +91,30 @@ describe('emit-error', () => {
     expect(state.files).toEqual([sheet('Ta', 'loaded', 'a.csv')]);
   });
 
+  it('leaves a loaded sheet the same record, so that its view keeps unapplied edits', () => {
+    const before = run([added('Ta', 'loaded', 'a.csv'), added('Tb', 'loading', 'b.csv')]);
+    const after = sheetListReducer(before, { type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' });
+    expect(after.files).toBe(before.files);
+    expect(after.files[0]).toBe(before.files[0]);
+    expect(after.active).toBe('Ta');
+    // The failed import of the sheet still loading marks that one alone.
+    const failed = sheetListReducer(after, { type: 'failed', table: 'Tb', message: 'disk full' });
+    expect(failed.files[0]).toBe(before.files[0]);
+    expect(failed.files[1]).toEqual(sheet('Tb', 'loaded', 'b.csv'));
+    expect(failed.errors).toHaveLength(2);
+  });
+
+  it('keeps a sheet still importing loading when an export of it fails', () => {
+    const before = run([{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loading', path: '/in/a.csv' }]);
+    const exported = sheetListReducer(before, { type: 'failed', table: 'Ta', file: 'out.csv', path: '/out/out.csv', message: 'denied' });
+    expect(exported.files).toBe(before.files);
+    expect(exported.files[0].status).toBe('loading');
+    expect(exported.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
+    // Its own import's failure names the imported file and ends the loading.
+    const failed = sheetListReducer(exported, { type: 'failed', table: 'Ta', file: 'a.csv', path: '/in/a.csv', message: 'bad' });
+    expect(failed.files[0]).toMatchObject({ table: 'Ta', status: 'loaded' });
+  });
+
   it('shows the file name of an export', () => {
     const state = run([{ type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' }]);
     expect(state.errors.map((error) => [error.name || error.file, error.message])).toEqual([['out.csv', 'denied']]);

@@ -175,11 +175,20 @@ void App::route(const std::string& window, std::string text, ReplyFn reply) {
 }
 
 AssetResponse App::on_asset(std::string_view path) {
+  AssetResponse response = find_asset_response(path);
+  // On every answer, not only the page's: a worker takes its policy from its own script.
+  if (!context_.content_security_policy.empty()) {
+    response.headers.emplace_back("Content-Security-Policy", context_.content_security_policy);
+  }
+  return response;
+}
+
+AssetResponse App::find_asset_response(std::string_view path) const {
   const AssetEntry* entry = resolve_asset(context_.assets, path);
-  if (entry == nullptr) return {404, "text/plain; charset=utf-8", "not found"};
+  if (entry == nullptr) return {404, "text/plain; charset=utf-8", "not found", {}};
   AssetResponse response;
   if (Status unpacked = decompress_asset(context_.assets, *entry, response.body); !unpacked) {
-    return {500, "text/plain; charset=utf-8", unpacked.message()};
+    return {500, "text/plain; charset=utf-8", unpacked.message(), {}};
   }
   response.content_type = std::string(content_type_for(entry->key));
   return response;

@@ -115,6 +115,8 @@ class App final : private BackendHost {
   void on_window_closed(const std::string& window) override;
   std::string on_automation_view() override;
 
+  AssetResponse find_asset_response(std::string_view path) const;
+
   AppContext context_;
   std::unique_ptr<Backend> backend_;
   bool automation_ = false;

@@ -48,6 +48,7 @@ struct AssetResponse {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent besides the content type
 };
 
 struct BackendOptions {

@@ -38,6 +38,8 @@ struct AppContext {
   std::vector<Capability> capabilities;
   AssetTable assets;
   std::span<const unsigned char> icon_png;  // the default icon of every window; may be empty
+  // Sent with every asset as the Content-Security-Policy header; empty: none.
+  std::string content_security_policy;
 };
 
 // The address of a window's page on app://localhost: "/editor/sql" stays as it is, a folder's

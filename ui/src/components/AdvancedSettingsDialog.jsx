@@ -18,7 +18,9 @@ import useCopyOnOpen from './useCopyOnOpen.js';
 // otherwise forbids selecting text.
 const selectable = { userSelect: 'text', WebkitUserSelect: 'text', whiteSpace: 'nowrap' };
 
-export default function AdvancedSettingsDialog({ handsontable, isShow, file, columns, onClose, onApply }) {
+// getGrid answers the view's grid as it is now: the grid is rebuilt at every page load, also
+// while the dialog stays open (an import finishing), so it is read when the button is pressed.
+export default function AdvancedSettingsDialog({ getGrid, isShow, file, columns, onClose, onApply }) {
   // Only an opening takes a fresh copy; later changes of the view's list wait for the next.
   const [tableName, setTableName] = useCopyOnOpen(isShow, undefined, () => file?.table ?? '');
   const [working, setWorking] = useCopyOnOpen(isShow, undefined, () => (columns ?? []).map((e) => ({ ...e })));
@@ -27,8 +29,10 @@ export default function AdvancedSettingsDialog({ handsontable, isShow, file, col
     setWorking((prev) => prev.map((e, i) => (i === index ? { ...e, [field]: value } : e)));
 
   const nameFromFirstRow = () => {
-    if (!handsontable || handsontable.countRows() === 0) return;
-    setWorking((prev) => namesFromFirstRow(prev, handsontable.getDataAtRow(0)));
+    const grid = getGrid?.();
+    if (!grid || grid.isDestroyed || grid.countRows() === 0) return;
+    const firstRow = grid.getDataAtRow(0);
+    setWorking((prev) => namesFromFirstRow(prev, firstRow));
   };
 
   const apply = () => {

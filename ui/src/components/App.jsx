@@ -8,7 +8,7 @@ import StartScreen from './StartScreen.jsx';
 import SheetTabs from './SheetTabs.jsx';
 import LoadingOverlay from './LoadingOverlay.jsx';
 import NewSheetDialog from './NewSheetDialog.jsx';
-import ErrorToasts from './ErrorToasts.jsx';
+import ErrorToasts, { TOAST_LAYER } from './ErrorToasts.jsx';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
@@ -41,7 +41,7 @@ export default function App() {
 
   const openPath = useCallback((path) => {
     invoke('invoke_open', { file: path }).then(
-      (table) => dispatch({ type: 'added', table, name: fileNameFromPath(path), status: 'loading' }),
+      (table) => dispatch({ type: 'added', table, name: fileNameFromPath(path), status: 'loading', path }),
       (error) => console.error('ファイル読み込みエラー:', error),
     );
   }, []);
@@ -113,6 +113,7 @@ export default function App() {
           type: 'failed',
           table: payload.table ?? '',
           file: payload.file ? fileNameFromPath(payload.file) : '',
+          path: payload.file ?? '',
           message: payload.message ?? '',
         });
       }),
@@ -144,7 +145,7 @@ export default function App() {
       {files.length === 0 ? (
         <>
           <StartScreen theme={theme} onOpenFile={openWithDialog} onNewSheet={() => setShowNewSheet(true)} />
-          <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
+          <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: TOAST_LAYER }}>
             <ErrorToasts errors={errors} onClose={dismissError} />
           </ToastContainer>
         </>

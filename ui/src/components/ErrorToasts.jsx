@@ -2,12 +2,27 @@ import { Toast } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import { faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
 
-// A background failure (an import, a new sheet or an export that could not finish) stays on
-// screen until the user closes it, so that a sheet never just keeps spinning. Drawn inside the
-// owner's toast container, in the corner of the loading toasts.
+// The toasts' layer: above the tab strip and the status bar (1000), below the dialogs' backdrop
+// (1050), so that a toast never covers a dialog's buttons or takes its clicks.
+export const TOAST_LAYER = 1045;
+
+// How long a failure stays on screen unless the user closes it first.
+export const ERROR_TOAST_MS = 8000;
+
+// A background failure (an import, a new sheet or an export that could not finish) is shown,
+// so that a sheet never just keeps spinning, for a few seconds or until the user closes it;
+// toasts of several failures stack. Drawn inside the owner's toast container (TOAST_LAYER), in
+// the corner of the loading toasts.
 export default function ErrorToasts({ errors, onClose }) {
   return errors.map((error) => (
-    <Toast key={error.id} className="error-toast" bg="light" onClose={() => onClose(error.id)}>
+    <Toast
+      key={error.id}
+      className="error-toast"
+      bg="light"
+      autohide
+      delay={ERROR_TOAST_MS}
+      onClose={() => onClose(error.id)}
+    >
       <Toast.Header>
         <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-2" />
         <small className="me-auto">エラー</small>

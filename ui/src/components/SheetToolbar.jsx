@@ -52,6 +52,7 @@ export default function SheetToolbar({
   offset,
   pageSize,
   total,
+  filteredTotal = total,
   rowCount,
   hasPending,
   onFirst,
@@ -97,7 +98,7 @@ export default function SheetToolbar({
           tip="次のページを表示する"
           icon={faAngleRight}
           onClick={onNext}
-          disabled={isNextDisabled(offset, pageSize, total)}
+          disabled={isNextDisabled(offset, pageSize, filteredTotal)}
         />
         <ToolButton id="tooltip-pagination-end" tip="最後のデータまで移動する" icon={faAnglesRight} onClick={onLast} />
         <ToolButton id="tooltip-sql-select" tip="再度データを取得する" icon={faArrowsRotate} onClick={onReload} />
@@ -114,7 +115,7 @@ export default function SheetToolbar({
         <ToolButton id="tooltip-csv-options" tip="高度な機能を使用する" icon={faBars} onClick={onAdvanced} />
         <ToolButton id="tooltip-sql-exec" tip="任意のSQLを実行" icon={faDatabase} onClick={onConsole} />
         <span className="small" data-testid="range-text">
-          {rangeText(offset, pageSize, total, rowCount)}
+          {rangeText(offset, pageSize, filteredTotal, rowCount)}
         </span>
         <span className="small ms-2" data-testid="total-text">
           {totalText(total)}

@@ -85,22 +85,35 @@ export default function SheetView({ file, setFiles, setStatus }) {
     requestAnimationFrame(() => loaderRef.current?.loadPage());
   }, []);
 
+  // The grid names its columns by origin; the list functions count shown columns.
+  const shownAt = (list, origin) => shownColumns(list).findIndex((e) => e.origin === origin);
   const handlers = {
-    onSort: (col, order) => {
-      setColumns((prev) => toggleHeaderSort(prev, col, order));
+    onSort: (origin, order) => {
+      setColumns((prev) => {
+        const at = shownAt(prev, origin);
+        return at < 0 ? prev : toggleHeaderSort(prev, at, order);
+      });
       reloadNextFrame();
     },
-    onFilter: (col) => {
-      const entry = shownColumns(columnsRef.current)[col];
+    onFilter: (origin) => {
+      const entry = columnsRef.current.find((e) => e.origin === origin);
       if (!entry) return;
       setFilterColumn(entry);
       setShowFilter(true);
     },
-    onColumnMove: (moved, target) => {
-      setColumns((prev) => moveColumns(prev, moved, target));
+    onColumnMove: (movedOrigins, targetOrigin) => {
+      setColumns((prev) => {
+        const moved = movedOrigins.map((origin) => shownAt(prev, origin)).filter((at) => at >= 0);
+        const target = targetOrigin === null ? -1 : shownAt(prev, targetOrigin);
+        return moveColumns(prev, moved, target < 0 ? shownColumns(prev).length : target);
+      });
       requestAnimationFrame(() => hotRef.current?.render());
     },
-    onColumnResize: (col, width) => setColumns((prev) => setColumnWidth(prev, col, width)),
+    onColumnResize: (origin, width) =>
+      setColumns((prev) => {
+        const at = shownAt(prev, origin);
+        return at < 0 ? prev : setColumnWidth(prev, at, width);
+      }),
     onSelectionEnd: (hot) => {
       if (!hot) return;
       const ranges = hot.getSelected() ?? [];
@@ -131,7 +144,7 @@ export default function SheetView({ file, setFiles, setStatus }) {
   );
   const loader = useSheetLoader({ file, columnsRef, setColumns, grid: gridApi, overlay, selectionRef });
   loaderRef.current = loader;
-  const { offset, pageSize, total, goTo } = loader;
+  const { offset, pageSize, total, filteredTotal, goTo } = loader;
 
   useEffect(() => {
     grid.buildEmpty();
@@ -167,14 +180,20 @@ export default function SheetView({ file, setFiles, setStatus }) {
     overlay.show();
     try {
       await invoke('invoke_update', { table: file.table, list: session.statements() });
-      // The page load starts a new session: the lists are emptied and the undo history with it.
-      await loaderRef.current?.loadPage();
     } catch (error) {
       console.error('データ更新エラー:', error);
+      overlay.hide();
+      return;
+    }
+    try {
+      // The page load starts a new session: the lists are emptied and the undo history with it.
+      await loaderRef.current?.loadPage();
     } finally {
+      // A page load that failed (or was overtaken) left this session in place.
+      if (editing.sessionRef.current === session) editing.settleApplied();
       overlay.hide();
     }
-  }, [editing.sessionRef, file.table, overlay]);
+  }, [editing.sessionRef, editing.settleApplied, file.table, overlay]);
 
   const exportSheet = useCallback(
     async (options) => {
@@ -239,6 +258,8 @@ export default function SheetView({ file, setFiles, setStatus }) {
     [file.table, setColumns, setFiles, reloadNextFrame],
   );
 
+  const getGrid = useCallback(() => hotRef.current, []);
+
   const closeSearch = useCallback(() => {
     setShowSearch(false);
     search.clear();
@@ -250,12 +271,13 @@ export default function SheetView({ file, setFiles, setStatus }) {
         offset={offset}
         pageSize={pageSize}
         total={total}
+        filteredTotal={filteredTotal}
         rowCount={rowCount}
         hasPending={pendingCount > 0}
         onFirst={() => goTo(0)}
         onPrev={() => goTo(prevOffset(offset, pageSize))}
-        onNext={() => goTo(nextOffset(offset, pageSize, total))}
-        onLast={() => goTo(lastOffset(offset, pageSize, total))}
+        onNext={() => goTo(nextOffset(offset, pageSize, filteredTotal))}
+        onLast={() => goTo(lastOffset(offset, pageSize, filteredTotal))}
         onPageSize={(size) => goTo(0, size)}
         onReload={() => loader.loadPage()}
         onApply={apply}
@@ -271,7 +293,7 @@ export default function SheetView({ file, setFiles, setStatus }) {
         onClose={() => setShowFilter(false)}
       />
       <AdvancedSettingsDialog
-        handsontable={hotRef.current}
+        getGrid={getGrid}
         isShow={showSettings}
         file={file}
         columns={columns}

@@ -3,12 +3,13 @@ import Badge from 'react-bootstrap/Badge';
 import Tab from 'react-bootstrap/Tab';
 import Tabs from 'react-bootstrap/Tabs';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import { faCode, faTable } from '@fortawesome/free-solid-svg-icons';
+import { faCode, faTable, faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
 import { invoke } from '../client/index.js';
 import { installKeyPolicy } from '../lib/keyPolicy.js';
 import { isRunShortcut } from '../lib/consoleKeys.js';
 import {
   EDITOR_TAB,
+  ERROR_TAB,
   consoleReducer,
   initialConsoleState,
   isRunnable,
@@ -19,6 +20,7 @@ import {
 } from '../lib/consoleState.js';
 import ConsoleHeader from './ConsoleHeader.jsx';
 import LoadingOverlay from './LoadingOverlay.jsx';
+import ResultError from './ResultError.jsx';
 import ResultPane from './ResultPane.jsx';
 import SqlEditorPane from './SqlEditorPane.jsx';
 
@@ -52,6 +54,7 @@ export default function SqlConsole() {
       now: () => Date.now(),
       onStart: () => setRunning(true),
       onAnswer: (answer, elapsedMs) => dispatch({ type: 'answer', answer, elapsedMs }),
+      onFailure: (message) => dispatch({ type: 'failed', message }),
       onSettled: () => setRunning(false),
       log: (...args) => console.error(...args),
     });
@@ -139,6 +142,19 @@ export default function SqlConsole() {
               <ResultPane answer={answer} index={index} />
             </Tab>
           ))}
+          {state.failure !== null && (
+            <Tab
+              eventKey={tabKey(ERROR_TAB)}
+              title={
+                <span style={titleStyle} className="text-danger" data-testid="error-tab">
+                  <FontAwesomeIcon icon={faTriangleExclamation} className="me-1" />
+                  エラー
+                </span>
+              }
+            >
+              <ResultError message={state.failure} />
+            </Tab>
+          )}
         </Tabs>
       </div>
       {running && <LoadingOverlay />}

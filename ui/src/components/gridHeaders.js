@@ -1,5 +1,5 @@
 // The column header of the sheet grid: the column's name and its sort-up, sort-down and filter
-// buttons, built into the header cell by the grid's afterGetColHeader hook.
+// buttons, drawn into the header cell as elements and text.
 import { icon } from '@fortawesome/fontawesome-svg-core';
 import { faFilter, faSortDown, faSortUp } from '@fortawesome/free-solid-svg-icons';
 
@@ -24,13 +24,25 @@ function sortButton(definition, active, onClick) {
   return button;
 }
 
-// entry: the column's setting (or undefined when the grid column has none); handlers:
-// onSort(order) and onFilter(). The grid puts its own header content back at every render
-// (it rebuilds any header cell whose content is not its own), so the header is built afresh
-// each time and always shows the current name, sort and filters.
-export function renderColumnHeader(th, entry, handlers) {
-  if (th.querySelector('.header-wrapper')) return;
-  const name = entry ? entry.name : th.textContent;
+// entry: the column's setting (or undefined when the grid column has none); label: the text
+// shown for a column without a setting; handlers: onSort(order) and onFilter(). The grid draws
+// its header cells through this function alone (gridSettings replaces the library's own header
+// renderer), and the name is written as text only: a name comes from the sheet's first row or
+// from the user, and must never become markup. A header cell is reused for other columns as
+// the grid scrolls, so it is built afresh whenever what it shows changes.
+const drawn = new WeakMap();
+
+export function renderColumnHeader(th, entry, handlers, label = '') {
+  const name = entry ? entry.name : label;
+  const order = entry?.sorting?.sortOrder;
+  const filtered = (entry?.filters?.length ?? 0) > 0;
+  const signature = [entry?.origin ?? '', name, order ?? '', filtered].join('\u0000');
+  const last = drawn.get(th);
+  if (last && last.signature === signature && th.firstChild === last.wrapper) {
+    last.handlers = handlers;
+    return;
+  }
+  const state = { signature, handlers, wrapper: null };
   th.style.paddingRight = '7px';
   th.style.boxSizing = 'border-box';
 
@@ -38,10 +50,10 @@ export function renderColumnHeader(th, entry, handlers) {
   wrapper.className = 'd-flex justify-content-between align-items-center header-wrapper';
   Object.assign(wrapper.style, { width: '100%', overflow: 'hidden', padding: '4px 0' });
 
-  const label = document.createElement('span');
-  label.className = 'header-name';
-  label.textContent = name;
-  Object.assign(label.style, {
+  const text = document.createElement('span');
+  text.className = 'header-name';
+  text.textContent = name;
+  Object.assign(text.style, {
     flex: '1 1 auto',
     minWidth: '0',
     whiteSpace: 'nowrap',
@@ -55,23 +67,25 @@ export function renderColumnHeader(th, entry, handlers) {
   Object.assign(group.style, { flexShrink: '0', marginLeft: '4px', gap: '6px' });
   group.addEventListener('click', (event) => event.stopPropagation());
 
-  const order = entry?.sorting?.sortOrder;
+  // The buttons call the handlers of the latest drawing, so a kept cell never acts for a
+  // column it no longer shows.
   const stack = document.createElement('div');
   stack.className = 'd-flex flex-column';
   Object.assign(stack.style, { lineHeight: '0.5', gap: '0' });
-  stack.appendChild(sortButton(faSortUp, order === 'asc', () => handlers.onSort('asc')));
-  stack.appendChild(sortButton(faSortDown, order === 'desc', () => handlers.onSort('desc')));
+  stack.appendChild(sortButton(faSortUp, order === 'asc', () => state.handlers.onSort('asc')));
+  stack.appendChild(sortButton(faSortDown, order === 'desc', () => state.handlers.onSort('desc')));
 
-  const filtered = (entry?.filters?.length ?? 0) > 0;
   const filter = document.createElement('button');
   filter.type = 'button';
   filter.className = 'btn btn-sm p-0';
   filter.appendChild(iconNode(faFilter, ['fa-lg'], filtered ? ACTIVE : IDLE, filtered ? 1 : 0.4));
-  filter.addEventListener('click', () => handlers.onFilter());
+  filter.addEventListener('click', () => state.handlers.onFilter());
 
   group.appendChild(stack);
   group.appendChild(filter);
-  wrapper.appendChild(label);
+  wrapper.appendChild(text);
   wrapper.appendChild(group);
   th.replaceChildren(wrapper);
+  state.wrapper = wrapper;
+  drawn.set(th, state);
 }

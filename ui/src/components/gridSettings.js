@@ -1,6 +1,7 @@
 // The settings of the sheet grid. `view` gives what the hooks need at the moment they run
 // (the grid is rebuilt at every page load, the settings list changes in between), so the
 // settings never hold a stale copy of the view's state.
+import { letterName } from '../lib/letterName.js';
 import { rowHeaderLabel } from '../lib/paging.js';
 import { renderColumnHeader } from './gridHeaders.js';
 
@@ -18,18 +19,29 @@ export const CONTEXT_MENU_ITEMS = {
   redo: { name: 'やり直し' },
 };
 
-// view: { shown(), ordinalAt(row), isHighlighted(row, col), onSort(col, order), onFilter(col),
-// onColumnMove(moved, target), onColumnResize(col, width), onSelectionEnd(), onMenu(key,
-// selection), edit: { afterChange, afterCreateRow, beforeRemoveRow } }
+// columns: the settings entries of the grid's columns, in the order of `data`, as they stood
+// when the grid was built; every header, width, sort, filter and move is told by the column's
+// `origin`, so that they stay with their columns when the view's list changes before the next
+// page (an import adding columns, a column hidden) and after the user drags columns around.
+// view: { entry(origin), ordinalAt(row), isHighlighted(row, col), onSort(origin, order),
+// onFilter(origin), onColumnMove(movedOrigins, targetOrigin), onColumnResize(origin, width),
+// onSelectionEnd(), onMenu(key, selection), edit: { afterChange, afterCreateRow,
+// beforeRemoveRow } }
 // widths: the shown columns' widths, given at creation so the grid is drawn once at its final
 // widths (an array also switches the mouse resizing on).
-export function gridSettings(data, names, view, widths = true) {
+export function gridSettings(data, columns, view, widths = true) {
+  // The column at a visual position of the grid (columns may have been dragged).
+  const originAt = (hot, col) => columns[hot.toPhysicalColumn(col)]?.origin;
+  let movedOrigins = [];
+  let targetOrigin = null;
   return {
     data,
     colWidths: 150,
     rowHeaderWidth: 100,
     rowHeaders: (row) => rowHeaderLabel(view.ordinalAt(row)),
-    colHeaders: names,
+    // The library writes a header text through innerHTML whenever it looks like markup; it is
+    // given none, and its header renderer is replaced below by ours, which writes text only.
+    colHeaders: () => '',
     columnSorting: false,
     filters: false,
     search: false,
@@ -59,15 +71,39 @@ export function gridSettings(data, names, view, widths = true) {
     afterChange: (changes, source) => view.edit.afterChange(changes, source),
     afterCreateRow: (index, amount, source) => view.edit.afterCreateRow(index, amount, source),
     beforeRemoveRow: (index, amount, rows, source) => view.edit.beforeRemoveRow(index, amount, source),
-    afterGetColHeader: (col, th) => {
-      if (col < 0) return;
-      renderColumnHeader(th, view.shown()[col], {
-        onSort: (order) => view.onSort(col, order),
-        onFilter: () => view.onFilter(col),
+    afterGetColumnHeaderRenderers(renderers) {
+      const hot = this;
+      renderers.length = 0;
+      renderers.push((col, th) => {
+        if (col < 0) {
+          // The corner above the row headers keeps the library's empty cell.
+          if (!th.firstChild) th.textContent = '\u00a0';
+          return;
+        }
+        const origin = originAt(hot, col);
+        const entry = origin === undefined ? undefined : (view.entry(origin) ?? columns[hot.toPhysicalColumn(col)]);
+        renderColumnHeader(
+          th,
+          entry,
+          {
+            onSort: (order) => origin !== undefined && view.onSort(origin, order),
+            onFilter: () => origin !== undefined && view.onFilter(origin),
+          },
+          letterName(col),
+        );
       });
     },
-    afterColumnMove: (moved, target) => view.onColumnMove(moved, target),
-    afterColumnResize: (col, width) => view.onColumnResize(col, width),
+    // The grid's order has changed by the time the move is reported, so the moved columns are
+    // named before it.
+    beforeColumnMove(moved, target) {
+      movedOrigins = moved.map((col) => originAt(this, col)).filter((o) => o !== undefined);
+      targetOrigin = target < this.countCols() ? (originAt(this, target) ?? null) : null;
+    },
+    afterColumnMove: () => view.onColumnMove(movedOrigins, targetOrigin),
+    afterColumnResize(col, width) {
+      const origin = originAt(this, col);
+      if (origin !== undefined) view.onColumnResize(origin, width);
+    },
     afterSelectionEnd: () => view.onSelectionEnd(),
   };
 }

@@ -51,6 +51,22 @@ export function useGridEditing({ hotRef, onPendingChange }) {
     [notify],
   );
 
+  // After an apply whose page load did not replace the grid: nothing stays pending, the grid's
+  // undo history goes (an undo would bring the applied batches back), and the grid takes no
+  // more edits, since its new rows are stored now under ids that only the next page tells.
+  const settleApplied = useCallback(() => {
+    const session = sessionRef.current;
+    const hot = hotRef.current;
+    if (!session) return;
+    session.applied();
+    if (hot && !hot.isDestroyed) {
+      hot.undoRedo?.clear();
+      trackerRef.current?.rebase();
+      hot.updateSettings({ readOnly: true });
+    }
+    notify();
+  }, [hotRef, notify]);
+
   const edit = useMemo(
     () => ({
       afterChange(changes, source) {
@@ -66,7 +82,9 @@ export function useGridEditing({ hotRef, onPendingChange }) {
         sessionRef.current?.rowsCreated(index, amount, source);
       },
       beforeRemoveRow(index, amount, source) {
+        if (hotRef.current?.getSettings().readOnly) return false;
         sessionRef.current?.rowsRemoving(index, amount, source);
+        return undefined;
       },
     }),
     [hotRef, notify],
@@ -77,7 +95,7 @@ export function useGridEditing({ hotRef, onPendingChange }) {
       const hot = hotRef.current;
       const session = sessionRef.current;
       const range = selection?.[0];
-      if (!hot || !session || !range) return;
+      if (!hot || !session || !range || hot.getSettings().readOnly) return;
       const a = Math.max(0, Math.min(range.start.row, range.end.row));
       const b = Math.max(a, Math.max(range.start.row, range.end.row));
       const { index, amount } = session.prepareInsert(a, b, below);
@@ -116,5 +134,5 @@ export function useGridEditing({ hotRef, onPendingChange }) {
     [insertRows, pasteFromMenu],
   );
 
-  return { sessionRef, startSession, attachGrid, edit, onMenu };
+  return { sessionRef, startSession, attachGrid, edit, onMenu, settleApplied };
 }

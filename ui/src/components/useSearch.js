@@ -1,7 +1,17 @@
 // The search state of the sheet view: the matches of the last search in the shown page and
-// the current one. The grid's cell hook asks isHighlighted for every cell it draws.
+// the current one. The grid's cell hook asks isHighlighted for every cell it draws, by its
+// physical row and column, while the page is searched and cells are selected as shown (after a
+// column drag the two differ), so matches are kept by physical place and mapped at each use.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { findMatches, matchKeys, stepMatch } from '../lib/search.js';
+
+function toPhysical(hot, found) {
+  return found.map(({ row, col }) => ({ row: hot.toPhysicalRow(row), col: hot.toPhysicalColumn(col) }));
+}
+
+function selectMatch(hot, match) {
+  hot.selectCell(hot.toVisualRow(match.row), hot.toVisualColumn(match.col), undefined, undefined, true, false);
+}
 
 export function useSearch(hotRef) {
   const [matches, setMatches] = useState([]);
@@ -20,7 +30,7 @@ export function useSearch(hotRef) {
       const hot = hotRef.current;
       if (!hot) return;
       // The selection scrolls the match into view, while the keys stay with the search field.
-      if (found.length > 0) hot.selectCell(found[index].row, found[index].col, undefined, undefined, true, false);
+      if (found.length > 0) selectMatch(hot, found[index]);
       hot.render();
     },
     [hotRef],
@@ -29,7 +39,7 @@ export function useSearch(hotRef) {
   const search = useCallback(
     (text) => {
       const hot = hotRef.current;
-      show(hot ? findMatches(hot.getData(), text) : [], 0);
+      show(hot ? toPhysical(hot, findMatches(hot.getData(), text)) : [], 0);
     },
     [hotRef, show],
   );
@@ -40,7 +50,7 @@ export function useSearch(hotRef) {
       if (found.length === 0) return;
       const next = stepMatch(at, found.length, direction);
       setCurrent(next);
-      hotRef.current?.selectCell(found[next].row, found[next].col, undefined, undefined, true, false);
+      if (hotRef.current) selectMatch(hotRef.current, found[next]);
     },
     [hotRef],
   );

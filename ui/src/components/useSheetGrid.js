@@ -1,37 +1,45 @@
 // The one grid instance of the sheet view: built afresh for every page, destroyed on unmount.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import Handsontable from './handsontable.js';
-import { shownColumns } from '../lib/columnSettings.js';
 import { rangesFit } from '../lib/selectionValues.js';
 import { gridSettings } from './gridSettings.js';
 
-function applyWidths(hot, shown) {
+// Each grid column takes the width of its own setting, found by origin: the list may have
+// changed since the grid was built, and the user may have dragged columns.
+function applyWidths(hot, built, list) {
   const resize = hot.getPlugin('manualColumnResize');
-  shown.forEach((entry, col) => resize.setManualSize(col, entry.width));
+  const byOrigin = new Map(list.map((e) => [e.origin, e]));
+  for (let col = 0; col < hot.countCols(); col += 1) {
+    const entry = byOrigin.get(built[hot.toPhysicalColumn(col)]?.origin);
+    if (entry) resize.setManualSize(col, entry.width);
+  }
 }
 
 function holderOf(container) {
   return container?.querySelector('.ht_master .wtHolder') ?? null;
 }
 
-// handlers: { onSort(col, order), onFilter(col), onColumnMove(moved, target),
-// onColumnResize(col, width), onSelectionEnd(hot) }; isHighlighted(row, col).
+// handlers: { onSort(origin, order), onFilter(origin), onColumnMove(movedOrigins,
+// targetOrigin), onColumnResize(origin, width), onSelectionEnd(hot) }; isHighlighted(row, col)
+// with the grid's physical row and column.
 export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHighlighted, handlers }) {
   const handlersRef = useRef(handlers);
   handlersRef.current = handlers;
   const highlightRef = useRef(isHighlighted);
   highlightRef.current = isHighlighted;
+  // The entries of the grid's columns as it was built: its headers and widths describe these.
+  const builtRef = useRef([]);
   const { sessionRef, edit, onMenu, startSession, attachGrid } = editing;
 
   const view = useMemo(
     () => ({
-      shown: () => shownColumns(columnsRef.current),
+      entry: (origin) => columnsRef.current.find((e) => e.origin === origin),
       ordinalAt: (row) => sessionRef.current?.ordinalAt(row),
       isHighlighted: (row, col) => highlightRef.current(row, col),
-      onSort: (col, order) => handlersRef.current.onSort(col, order),
-      onFilter: (col) => handlersRef.current.onFilter(col),
+      onSort: (origin, order) => handlersRef.current.onSort(origin, order),
+      onFilter: (origin) => handlersRef.current.onFilter(origin),
       onColumnMove: (moved, target) => handlersRef.current.onColumnMove(moved, target),
-      onColumnResize: (col, width) => handlersRef.current.onColumnResize(col, width),
+      onColumnResize: (origin, width) => handlersRef.current.onColumnResize(origin, width),
       onSelectionEnd: () => handlersRef.current.onSelectionEnd(hotRef.current),
       onMenu: (key, selection) => onMenu(key, selection),
       edit,
@@ -51,6 +59,7 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
   const buildEmpty = useCallback(() => {
     destroy();
     sessionRef.current = null;
+    builtRef.current = [];
     hotRef.current = new Handsontable(containerRef.current, {
       ...gridSettings([[null]], [], view),
       readOnly: true,
@@ -73,16 +82,9 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
       const data = page.data.length > 0 ? page.data : [shown.map(() => null)];
       const current = new Map(columnsRef.current.map((e) => [e.origin, e]));
       const widths = shown.map((e) => (current.get(e.origin) ?? e).width);
-      const hot = new Handsontable(
-        containerRef.current,
-        gridSettings(
-          data,
-          shown.map((e) => e.name),
-          view,
-          widths,
-        ),
-      );
+      const hot = new Handsontable(containerRef.current, gridSettings(data, shown, view, widths));
       hotRef.current = hot;
+      builtRef.current = shown;
       attachGrid(hot);
       if (selection && rangesFit(selection, hot.countRows(), hot.countCols())) hot.selectCells(selection, false);
       const holder = holderOf(containerRef.current);
@@ -99,7 +101,7 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
   const refreshColumns = useCallback(() => {
     const hot = hotRef.current;
     if (!hot) return;
-    applyWidths(hot, shownColumns(columnsRef.current).slice(0, hot.countCols()));
+    applyWidths(hot, builtRef.current, columnsRef.current);
     hot.render();
   }, [hotRef, columnsRef]);
 

@@ -3,7 +3,7 @@
 // page loads in flight only the later one is shown.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../client/index.js';
-import { mergeDescription, shownColumns } from '../lib/columnSettings.js';
+import { columnSettingsCache, mergeDescription, shownColumns } from '../lib/columnSettings.js';
 import { DEFAULT_PAGE_SIZE } from '../lib/paging.js';
 import { buildFilters, buildOrder } from '../lib/queryArgs.js';
 
@@ -18,6 +18,9 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
   const [offset, setOffset] = useState(0);
   const [pageSize, setPageSize] = useState(DEFAULT_PAGE_SIZE);
   const [total, setTotal] = useState(0);
+  // The rows that the filters let through: the pager steps through these, while the total
+  // text counts the whole sheet.
+  const [filteredTotal, setFilteredTotal] = useState(0);
   const pagingRef = useRef({ offset: 0, pageSize: DEFAULT_PAGE_SIZE });
   const fileRef = useRef(file);
   fileRef.current = file;
@@ -80,6 +83,7 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
         if (!mountedRef.current || request !== requestRef.current) return;
         grid.build(page, { table, shown, tail, scroll, selection: selectionRef.current });
         setTotal(page.total);
+        setFilteredTotal(page.filteredTotal ?? page.total);
       } catch (error) {
         console.error('データ取得エラー:', error);
       } finally {
@@ -91,28 +95,39 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
     [columnsRef, grid, overlay, selectionRef, lastStoredOrdinal, later],
   );
 
+  // While the sheet is loading, the description is asked for again and again, whatever the
+  // answer was: the first question may come before the import has created its table (a
+  // rejection) or any column (an empty list). The first page waits for a description with
+  // columns, so it is handed on to the next poll until one has come.
   const describe = useCallback(
     async (followUp) => {
+      const poll = (next) => {
+        if (!mountedRef.current || fileRef.current.status !== 'loading') return;
+        if (pollRef.current !== null) clearTimeout(pollRef.current);
+        pollRef.current = later(() => {
+          pollRef.current = null;
+          describe(next);
+        }, POLL_MS);
+      };
       let info;
       try {
         info = await invoke('invoke_info', { table: fileRef.current.table });
       } catch (error) {
         console.error('テーブル情報取得エラー:', error);
+        poll(followUp);
         return;
       }
       if (!mountedRef.current) return;
-      setColumns((prev) => mergeDescription(prev, info.columns ?? []));
+      const keepNames = columnSettingsCache.takeRenamed(fileRef.current.table);
+      setColumns((prev) => mergeDescription(prev, info.columns ?? [], { keepNames }));
       setTotal(info.total);
-      if (fileRef.current.status === 'loading') {
-        if (pollRef.current !== null) clearTimeout(pollRef.current);
-        pollRef.current = later(() => {
-          pollRef.current = null;
-          describe(null);
-        }, POLL_MS);
-      }
-      followUp?.();
+      // Without filters every row counts; with them, only a page answer knows how many pass.
+      if (buildFilters(columnsRef.current).length === 0) setFilteredTotal(info.total);
+      const described = (info.columns ?? []).length > 0;
+      poll(described ? null : followUp);
+      if (described) followUp?.();
     },
-    [setColumns, later],
+    [setColumns, columnsRef, later],
   );
 
   // Every change of offset or page size reloads; leaving both as they are does nothing.
@@ -146,5 +161,5 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
     };
   }, []);
 
-  return { offset, pageSize, total, loadPage, loadPageRef, goTo };
+  return { offset, pageSize, total, filteredTotal, loadPage, loadPageRef, goTo };
 }

@@ -14,13 +14,16 @@ function reindex(list) {
 }
 
 // A description load: every described column gets its letter name back and is shown again;
-// its place, width, sort and filters stay. New columns are appended.
-export function mergeDescription(list, columns) {
+// its place, width, sort and filters stay. New columns are appended. `keepNames` keeps the
+// names and shown flags as well (the first description of a table that was just renamed, whose
+// settings were applied together with the new name).
+export function mergeDescription(list, columns, { keepNames = false } = {}) {
   const next = [...list];
   columns
     .filter((c) => !FIXED_COLUMNS.has(c))
     .forEach((origin, p) => {
       const i = next.findIndex((e) => e.origin === origin);
+      if (i >= 0 && keepNames) return;
       if (i >= 0) next[i] = { ...next[i], name: letterName(p), enable: true };
       else next.push({ origin, name: letterName(p), index: next.length, enable: true, width: DEFAULT_COLUMN_WIDTH });
     });
@@ -85,6 +88,8 @@ export function applySortFilter(list, origin, order, sortType, conditions) {
 export class ColumnSettingsCache {
   constructor() {
     this.map = new Map();
+    // Tables renamed since their view was last described.
+    this.renamed = new Set();
   }
 
   get(table) {
@@ -103,6 +108,12 @@ export class ColumnSettingsCache {
     if (!this.map.has(oldName)) return;
     this.map.set(newName, this.map.get(oldName));
     this.map.delete(oldName);
+    this.renamed.add(newName);
+  }
+
+  // True once after a rename to `table`: its first description keeps the carried settings.
+  takeRenamed(table) {
+    return this.renamed.delete(table);
   }
 }
 

@@ -2,13 +2,18 @@
 // channel so that they can be checked on their own. The console keeps every answer since the
 // window opened; nothing is stored elsewhere, so a new window starts from `initialConsoleState`.
 
-// activeTab -1 selects the editor tab; k (from 0) the tab of the k-th answer.
+// activeTab -1 selects the editor tab; k (from 0) the tab of the k-th answer; -2 the tab of the
+// last failure.
 export const EDITOR_TAB = -1;
+export const ERROR_TAB = -2;
 
+// `failure`: the error text of the last run when it failed after the last answer, else null. A
+// failed run must show: the answers of earlier runs would otherwise read as its result.
 export const initialConsoleState = Object.freeze({
   results: [],
   activeTab: EDITOR_TAB,
   elapsedMs: 0,
+  failure: null,
 });
 
 // A text that is empty after trimming blanks is never sent: the native side would answer it
@@ -17,7 +22,7 @@ export function isRunnable(text) {
   return typeof text === 'string' && text.trim() !== '';
 }
 
-// Tab keys: "tab--1" for the editor, "tab-<k>" for answer k.
+// Tab keys: "tab--1" for the editor, "tab--2" for the failure, "tab-<k>" for answer k.
 export function tabKey(index) {
   return `tab-${index}`;
 }
@@ -25,7 +30,7 @@ export function tabKey(index) {
 // The inverse of `tabKey`; any key that is not one of ours selects the editor, so that a stray
 // key can never leave the tabs with nothing selected.
 export function tabIndexFromKey(key) {
-  const match = /^tab-(-1|\d+)$/.exec(String(key));
+  const match = /^tab-(-1|-2|\d+)$/.exec(String(key));
   return match ? Number(match[1]) : EDITOR_TAB;
 }
 
@@ -45,8 +50,10 @@ export function consoleReducer(state, action) {
   switch (action.type) {
     case 'answer': {
       const results = [...state.results, action.answer];
-      return { results, activeTab: results.length - 1, elapsedMs: action.elapsedMs };
+      return { results, activeTab: results.length - 1, elapsedMs: action.elapsedMs, failure: null };
     }
+    case 'failed':
+      return { ...state, activeTab: ERROR_TAB, failure: String(action.message ?? '') };
     case 'clear':
       return initialConsoleState;
     case 'select':
@@ -57,9 +64,9 @@ export function consoleReducer(state, action) {
 }
 
 // One run of `text`: sends it unchanged (not trimmed), reports the answer with the time it took,
-// and always reports when the call has settled. A rejection adds nothing; its text goes to the
-// web view's console only. Resolves once the call has settled; never rejects.
-export async function runConsoleQuery(text, { invoke, now, onStart, onAnswer, onSettled, log }) {
+// and always reports when the call has settled. A rejection adds no answer; its text goes to
+// the web view's console and to onFailure. Resolves once the call has settled; never rejects.
+export async function runConsoleQuery(text, { invoke, now, onStart, onAnswer, onFailure, onSettled, log }) {
   if (!isRunnable(text)) {
     return;
   }
@@ -70,6 +77,7 @@ export async function runConsoleQuery(text, { invoke, now, onStart, onAnswer, on
     onAnswer(answer, Math.max(0, Math.round(now() - t0)));
   } catch (error) {
     log('クエリ実行エラー:', error);
+    onFailure?.(String(error?.message ?? error));
   } finally {
     onSettled();
   }

@@ -91,6 +91,13 @@ export class EditSession {
     this.redo = [];
   }
 
+  // The pending statements have reached the table: they are never sent again, whether or not
+  // the page that follows can be loaded.
+  applied() {
+    this.pending = [];
+    this.redo = [];
+  }
+
   // Grid edits. changes: [row, column, old, new] as the grid reports them; readRow(row): the
   // row's cells, one per entry of `origins`. Returns the batch, or null when no cell changed
   // (or the page shows no column, when there is nothing a statement could write).

@@ -63,7 +63,8 @@ export function sheetListReducer(state, action) {
       const early = state.openedEarly.includes(action.table);
       const failed = state.errors.some((error) => error.table === action.table && !error.name);
       const status = early || failed ? 'loaded' : action.status;
-      const entry = { table: action.table, name: action.name, status };
+      // `path`: the file being imported, which tells its failure from a failed export.
+      const entry = { table: action.table, name: action.name, status, ...(action.path ? { path: action.path } : {}) };
       const next = withFiles(state, [...state.files, entry]);
       return {
         ...next,
@@ -89,7 +90,12 @@ export function sheetListReducer(state, action) {
       const table = action.table ?? '';
       const entry = table ? state.files.find((file) => file.table === table) : undefined;
       if (entry) {
-        const next = withFiles(state, markLoaded(state.files, table));
+        // Only a sheet still loading ends here, and only by the failure of its own import (the
+        // payload names the imported file, or none for a new sheet). A failed export leaves the
+        // entry as it is, the same record: a new one would make its view load again and throw
+        // away the edits not applied yet, and a sheet still importing must go on loading.
+        const ownFailure = !action.path || !entry.path || action.path === entry.path;
+        const next = entry.status === 'loading' && ownFailure ? withFiles(state, markLoaded(state.files, table)) : state;
         // The payload of an import and of an export look alike; a failed export keeps its
         // target's name beside the sheet's so that the user can tell which one failed.
         return pushError(next, { table, name: entry.name, file: action.file ?? '', message: action.message });
