@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "support/driver_process.h"
+#include "support/other_user.h"
 #include "support/sheet_queries.h"
 
 namespace {
 
+using gridlark::test::driver_as_nobody;
 using gridlark::test::DriverProcess;
 using gridlark::test::folder_entries;
+using gridlark::test::kNobody;
 using gridlark::test::read_file;
 using gridlark::test::scalar;
 using gridlark::test::TempDir;
@@ -217,40 +220,6 @@ TEST(FaultInjection, ExportTargetIsAFolder) {
   EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"inside.txt"});
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"folder"});
   EXPECT_EQ(scalar(d, "SELECT count(*) FROM kept"), "10");
-}
-
-// Tests run as root, which no file permission stops. The driver is therefore started with the
-// effective user "nobody": its real user stays root, but with a non-root effective user the
-// kernel grants it none of root's rights, so permissions apply to it as to any user.
-constexpr uid_t kNobody = 65534;
-
-std::unique_ptr<DriverProcess> driver_as_nobody(std::string& why_not) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer runtime ignores its options in a process whose effective user differs from
-  // its real one, and its leak checker then ends that process with a fatal error at exit. The
-  // plain build runs this case.
-  if (geteuid() == 0) {
-    why_not = "the leak checker cannot run in a driver with another effective user";
-    return nullptr;
-  }
-#endif
-  if (geteuid() != 0) {
-    // Not root: permissions already apply to this process and its children.
-    return std::make_unique<DriverProcess>();
-  }
-  if (setegid(kNobody) != 0 || seteuid(kNobody) != 0) {
-    why_not = "cannot take the effective user nobody to make permissions apply";
-    setegid(0);
-    return nullptr;
-  }
-  auto driver = std::make_unique<DriverProcess>();
-  const bool back = seteuid(0) == 0 && setegid(0) == 0;
-  if (!back) {
-    // Without root again the rest of the suite would run under other rights.
-    std::fprintf(stderr, "cannot return to the effective user root\n");
-    std::abort();
-  }
-  return driver;
 }
 
 TEST(FaultInjection, FilesWithoutPermission) {
