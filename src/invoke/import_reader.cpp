@@ -66,23 +66,27 @@ Status create_from_template(const std::string& path) {
 }
 
 // Only a regular file is imported. A FIFO or a device may never deliver an end (a FIFO that no
-// program writes to, a terminal, /dev/zero), and such an import would also keep the program
-// from ending, since the program waits for its workers. The file is opened without waiting
-// (a FIFO without a writer would block the open itself) and checked on the open descriptor,
-// so a name that changes between the look and the open cannot slip past; reads then wait as
-// usual.
+// program writes to, a terminal, /dev/zero), and such an import would never end, nor would a
+// driver that waits for its workers. The type is looked at before the open (opening a device
+// may already act on it) and again on the open descriptor, so a name that changes in between
+// cannot slip past; the open itself does not wait (a FIFO without a writer would block it),
+// and reads then wait as usual.
 #ifdef O_NONBLOCK
 constexpr int kOpenWithoutWaiting = O_NONBLOCK | O_NOCTTY;
 #else
 constexpr int kOpenWithoutWaiting = 0;
 #endif
 
+Status not_a_regular_file(const std::string& path) {
+  return Status::error("cannot read " + path + ": not a regular file");
+}
+
 Status require_regular_file(int fd, const std::string& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     return Status::error("cannot read " + path + ": " + system_reason(errno));
   }
-  if (!S_ISREG(info.st_mode)) return Status::error("cannot read " + path + ": not a regular file");
+  if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
 #ifdef O_NONBLOCK
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -270,6 +274,8 @@ Status LineFramer::finish(const LineSink& sink) {
 
 Status read_import_file(const std::string& path, ImportParseState& state) {
   if (Status made = create_from_template(path); !made) return made;
+  struct stat seen;
+  if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) return not_a_regular_file(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | kOpenWithoutWaiting);
   if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
   InputFile file(fd);
