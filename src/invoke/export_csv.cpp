@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/nul_check.h"
 #include "invoke/background_error.h"
 #include "invoke/commands.h"
 #include "invoke/export_file.h"
@@ -232,6 +233,8 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
 }
 
 Answer invoke_export(DbManager& db, WindowRef window, const ExportArgs& args) {
+  // Refused before the worker starts: the system would create the path cut at the NUL.
+  if (Status clean = refuse_nul(args.filename); !clean) return Answer::from(clean);
   spawn_worker([conn = db.conn, window = std::move(window), job = resolve_export(args)]() mutable {
     export_worker(std::move(conn), std::move(window), std::move(job));
   });

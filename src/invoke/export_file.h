@@ -1,9 +1,18 @@
-// The file side of the CSV export: a buffered writer on a temporary file in the target's
-// folder that replaces the target only when everything was written, so a failed export leaves
-// whatever was at the target untouched and no partial file behind.
+// The file side of the CSV export: a buffered writer that puts the rows into the file the
+// target names and replaces that file only when everything was written.
+//
+// The target is followed through symbolic links to the file they name, so the link stays a
+// link and the file it points to gets the rows. Only a regular file is written: a folder, a
+// FIFO or a device at the target is refused, as is an existing file that this process may not
+// write. Normally the rows go to a temporary file in the named file's folder, which is renamed
+// over it at the end, so a failed export leaves whatever was there untouched and no partial
+// file behind; the replacement keeps the old file's permissions and, where the system allows,
+// its owner and group. Where the folder allows no temporary file (or no rename over the file)
+// but the file itself may be written, the file is written in place instead.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,8 +26,9 @@ class ExportFile {
   // against encoding, small enough that memory stays flat whatever the row count.
   static constexpr std::size_t kBufferBytes = 1 << 20;
 
-  // Creates the temporary file next to `target` (same folder, so the final rename stays on
-  // one file system). On failure answers "cannot create file <target>: <reason>".
+  // Prepares writing to `target`. On failure answers "cannot create file <target>: <reason>"
+  // (the folder allows no new file), or "cannot write file <target>: <reason>" (the target
+  // is not a regular file, or may not be written); every text names `target` as given.
   static Status create(const std::string& target, ExportFile& out);
 
   ExportFile() = default;
@@ -26,29 +36,43 @@ class ExportFile {
   ExportFile& operator=(ExportFile&& other) noexcept;
   ExportFile(const ExportFile&) = delete;
   ExportFile& operator=(const ExportFile&) = delete;
-  // Closes and removes the temporary file unless commit() succeeded.
+  // Closes the files and removes the temporary file unless commit() succeeded.
   ~ExportFile();
 
   // The pending bytes; callers append to it and call flush_if_full() after each line.
   std::string& buffer() { return buffer_; }
   Status flush_if_full() { return buffer_.size() >= kBufferBytes ? flush() : Status::ok(); }
-  // Writes the pending bytes now.
+  // Writes the pending bytes now. When the file is written in place, the bytes wait until a
+  // full buffer has gathered: an export that fails before then leaves the file untouched.
   Status flush();
 
-  // Writes the pending bytes, closes the file and renames it over the target. After a failure
-  // the temporary file is still removed by the destructor.
+  // Writes the pending bytes and puts the result at the target: renames the temporary file
+  // over it, or ends the file written in place at its new length. After a failure the
+  // temporary file is still removed by the destructor.
   Status commit();
 
+  // The temporary file's path; empty when the file is written in place.
   const std::string& temporary_path() const { return temp_path_; }
+  bool writes_in_place() const { return in_place_; }
 
  private:
+  // Writes `bytes` through fd_, counting them in written_.
+  Status write_all(std::string_view bytes);
   Status write_error(std::string_view action) const;
+  // Copies the finished temporary file into the open target: the rename was refused.
+  Status copy_into_target();
+  // Ends the file written in place at the bytes written and closes it.
+  Status finish_in_place();
   void discard() noexcept;
 
-  int fd_ = -1;
-  std::string target_;
+  int fd_ = -1;           // where the rows go: the temporary file, or the target in place
+  int target_fd_ = -1;    // the existing target, open for writing; -1 when there was none
+  std::string target_;    // the name the caller gave, for every message
+  std::string resolved_;  // the file that name leads to through symbolic links
   std::string temp_path_;
   std::string buffer_;
+  std::uint64_t written_ = 0;  // bytes written through fd_
+  bool in_place_ = false;
   bool committed_ = false;
 };
 

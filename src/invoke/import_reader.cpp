@@ -19,6 +19,7 @@
 #include "invoke/background_error.h"
 #include "invoke/import_inserter.h"
 #include "invoke/sheet_layout.h"
+#include "invoke/sql_text.h"
 #include "invoke/statement_rules.h"
 
 namespace gridlark {
@@ -62,6 +63,50 @@ Status create_from_template(const std::string& path) {
     written += static_cast<std::size_t>(n);
   }
   return Status::ok();
+}
+
+// Only a regular file is imported. A FIFO or a device may never deliver an end (a FIFO that no
+// program writes to, a terminal, /dev/zero), and such an import would never end, nor would a
+// driver that waits for its workers. The type is looked at before the open (opening a device
+// may already act on it) and again on the open descriptor, so a name that changes in between
+// cannot slip past; the open itself does not wait (a FIFO without a writer would block it),
+// and reads then wait as usual.
+#ifdef O_NONBLOCK
+constexpr int kOpenWithoutWaiting = O_NONBLOCK | O_NOCTTY;
+#else
+constexpr int kOpenWithoutWaiting = 0;
+#endif
+
+Status not_a_regular_file(const std::string& path) {
+  return Status::error("cannot read " + path + ": not a regular file");
+}
+
+Status require_regular_file(int fd, const std::string& path) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    return Status::error("cannot read " + path + ": " + system_reason(errno));
+  }
+  if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
+#ifdef O_NONBLOCK
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return Status::error("cannot read " + path + ": " + system_reason(errno));
+  }
+#endif
+  return Status::ok();
+}
+
+// The sheet table, when a failed creation still left it behind (a base index failed after the
+// table was made); a query that fails counts as no table.
+bool table_exists(sqlite3* db, const std::string& table) {
+  bool found = false;
+  const Status read = read_rows(
+      db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = " + quote_literal(table),
+      [&found](sqlite3_stmt*) {
+        found = true;
+        return Status::ok();
+      });
+  return read && found;
 }
 
 // Fills `buffer` as far as the file allows, so that chunks are whole 1 MiB pieces also when
@@ -229,9 +274,12 @@ Status LineFramer::finish(const LineSink& sink) {
 
 Status read_import_file(const std::string& path, ImportParseState& state) {
   if (Status made = create_from_template(path); !made) return made;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat seen;
+  if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) return not_a_regular_file(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | kOpenWithoutWaiting);
   if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
   InputFile file(fd);
+  if (Status regular = require_regular_file(fd, path); !regular) return regular;
 
   const auto buffer = std::make_unique<char[]>(kImportReadSize);
   LineFramer framer;
@@ -257,13 +305,17 @@ Status read_import_file(const std::string& path, ImportParseState& state) {
 
 void open_worker(std::string path, std::string table, ConnectionHandle conn, WindowRef window) {
   Status created = Status::ok();
+  bool made = true;
   {
     auto locked = conn->lock();
     created = create_sheet_table(locked.db(), table);
+    if (!created) made = table_exists(locked.db(), table);
   }
   if (!created) {
     report_background_error(*window, table, path, created.message());
-    window->emit("emit-open", json_text(table));
+    // Announcing a table that was never made would show a sheet that every command fails on;
+    // the error alone ends the interface's wait.
+    if (made) window->emit("emit-open", json_text(table));
     return;
   }
 

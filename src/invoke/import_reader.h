@@ -59,13 +59,16 @@ class LineFramer {
 
 // Reads the file at `path` (created from kMissingFileTemplate when nothing exists there) and
 // hands every line to parse_import_line, the tail last; primes the state's encoding decision
-// from the first chunk. Fails on a path that cannot be created, opened or read, and with the
-// parser's first failure.
+// from the first chunk. Fails on a path that cannot be created, opened or read, on one that is
+// not a regular file (a FIFO, a device or a folder, refused without waiting for it), and with
+// the parser's first failure.
 Status read_import_file(const std::string& path, ImportParseState& state);
 
 // The thread body of one import. Whatever fails, the channel is closed, the inserter joined and
 // the lock released before it ends; a failure is reported with "emit-error" (the rows stored
-// before it stay) and "emit-open" follows in every case, so that nothing waits for it forever.
+// before it stay) and "emit-open" follows whenever the sheet table exists, so that nothing
+// waits for it forever. A table that could not be made at all is reported by "emit-error"
+// alone.
 void open_worker(std::string path, std::string table, ConnectionHandle conn, WindowRef window);
 
 }  // namespace gridlark

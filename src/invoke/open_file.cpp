@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/nul_check.h"
 #include "invoke/commands.h"
 #include "invoke/import_reader.h"
 #include "invoke/table_name.h"
@@ -12,6 +13,8 @@
 namespace gridlark {
 
 Answer invoke_open(DbManager& db, WindowRef window, const std::string& file) {
+  // Refused before a table name is drawn: the system would open the path cut at the NUL.
+  if (Status clean = refuse_nul(file); !clean) return Answer::from(clean);
   std::string table = new_table_name();
   // The worker holds its own copy of the connection handle: it outlives this call.
   spawn_worker([file, table, conn = db.conn, window = std::move(window)] {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "common/nul_check.h"
 #include "encoding/encoding.h"
 
 namespace gridlark {
@@ -55,6 +56,8 @@ std::string compile_error_text(sqlite3* db, int rc, std::string_view sql) {
 
 Status compile_one(sqlite3* db, std::string_view sql, StatementHandle& out, Parameters params) {
   out.reset();
+  // SQLite would stop at the NUL and run what comes before it as the whole statement.
+  if (Status clean = refuse_nul(sql); !clean) return clean;
   if (sql.size() > static_cast<std::size_t>(INT_MAX)) {
     return Status::error(error_text(nullptr, SQLITE_TOOBIG));
   }

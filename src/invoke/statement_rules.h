@@ -30,7 +30,9 @@ enum class Parameters { refused, allowed };
 // Compiles `sql` as exactly one statement. On success `out` holds the statement, or stays
 // empty when the text holds none (only blanks, semicolons or comments). Fails with the compile
 // error text, "Multiple statements provided" when a second statement follows, or the
-// parameter-count text when the statement has parameter marks and `params` refuses them.
+// parameter-count text when the statement has parameter marks and `params` refuses them. A
+// text holding a NUL is refused before SQLite sees it ("nul byte found in provided data at
+// position: " and the byte index), since SQLite would compile only what comes before the NUL.
 Status compile_one(sqlite3* db, std::string_view sql, StatementHandle& out,
                    Parameters params = Parameters::refused);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/nul_check.h"
 #include "invoke/commands.h"
 #include "invoke/statement_rules.h"
 
@@ -25,9 +26,7 @@ bool is_cannot_open(std::string_view message) { return message == sqlite3_errstr
 }  // namespace
 
 Status switch_storage(LockedConnection& locked, const std::string& target) {
-  if (const auto nul = target.find('\0'); nul != std::string::npos) {
-    return Status::error("nul byte found in provided data at position: " + std::to_string(nul));
-  }
+  if (Status clean = refuse_nul(target); !clean) return clean;
   std::unique_ptr<Database> next;
   if (Status opened = Database::open(target, next); !opened) {
     const std::string message = to_valid_utf8(opened.message());

@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "support/driver_process.h"
+#include "support/other_user.h"
 #include "support/sheet_queries.h"
 
 namespace {
 
+using gridlark::test::driver_as_nobody;
 using gridlark::test::DriverProcess;
 using gridlark::test::folder_entries;
+using gridlark::test::kNobody;
 using gridlark::test::read_file;
 using gridlark::test::scalar;
 using gridlark::test::TempDir;
@@ -165,30 +168,25 @@ TEST(FaultInjection, DiskFillsWhileTheWorkingDatabaseIsAFile) {
 }
 
 // The reader holds the file open: removing its name mid-read changes nothing about what is
-// read, so every line is stored and no error is reported.
+// read, so every line is stored and no error is reported. The file is several read chunks
+// long, and the parser waits for the inserter once a few batches are queued, so when the
+// first batch is stored the reader is still near the start of the file.
 TEST(FaultInjection, FileDeletedWhileItIsRead) {
   TempDir dir;
-  const std::string fifo = dir.path() + "/going.csv";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  DriverProcess d;
-  const std::string table = d.ok("invoke_open", {{"file", fifo}}).get<std::string>();
-  std::ofstream out(fifo, std::ios::binary);  // waits for the reader to open it
+  constexpr int kLines = 400000;
   std::string lines;
-  // More than one read chunk, so the first batches are stored while the writer still waits.
-  for (int i = 1; i <= 70000; ++i) lines += std::to_string(i) + ",first half\n";
-  out << lines << std::flush;
+  for (int i = 1; i <= kLines; ++i) lines += std::to_string(i) + ",row of a file that goes\n";
+  const std::string file = dir.write("going.csv", lines);
+  DriverProcess d;
+  const std::string table = d.ok("invoke_open", {{"file", file}}).get<std::string>();
   d.wait_event("emit-first");
-  ASSERT_EQ(unlink(fifo.c_str()), 0);
-  lines.clear();
-  for (int i = 70001; i <= 80000; ++i) lines += std::to_string(i) + ",second half\n";
-  out << lines << std::flush;
-  out.close();
+  ASSERT_EQ(unlink(file.c_str()), 0);
   EXPECT_EQ(d.wait_event("emit-open"), table);
   EXPECT_EQ(scalar(d, "SELECT count(*) || ':' || CAST(sum(col_1_real) AS INTEGER) FROM \"" + table +
                           "\""),
-            "80000:3200040000");
-  EXPECT_EQ(scalar(d, "SELECT col_2 FROM \"" + table + "\" WHERE ordinal = 80000"), "second half");
-  EXPECT_FALSE(std::filesystem::exists(fifo)) << "the reader made the removed file again";
+            "400000:80000200000");
+  EXPECT_EQ(scalar(d, "SELECT col_1 FROM \"" + table + "\" WHERE ordinal = 400000"), "400000");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the reader made the removed file again";
   EXPECT_EQ(d.finish(), 0);
   for (const json& event : d.events()) EXPECT_NE(event["event"], "emit-error") << event.dump();
 }
@@ -217,40 +215,6 @@ TEST(FaultInjection, ExportTargetIsAFolder) {
   EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"inside.txt"});
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"folder"});
   EXPECT_EQ(scalar(d, "SELECT count(*) FROM kept"), "10");
-}
-
-// Tests run as root, which no file permission stops. The driver is therefore started with the
-// effective user "nobody": its real user stays root, but with a non-root effective user the
-// kernel grants it none of root's rights, so permissions apply to it as to any user.
-constexpr uid_t kNobody = 65534;
-
-std::unique_ptr<DriverProcess> driver_as_nobody(std::string& why_not) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer runtime ignores its options in a process whose effective user differs from
-  // its real one, and its leak checker then ends that process with a fatal error at exit. The
-  // plain build runs this case.
-  if (geteuid() == 0) {
-    why_not = "the leak checker cannot run in a driver with another effective user";
-    return nullptr;
-  }
-#endif
-  if (geteuid() != 0) {
-    // Not root: permissions already apply to this process and its children.
-    return std::make_unique<DriverProcess>();
-  }
-  if (setegid(kNobody) != 0 || seteuid(kNobody) != 0) {
-    why_not = "cannot take the effective user nobody to make permissions apply";
-    setegid(0);
-    return nullptr;
-  }
-  auto driver = std::make_unique<DriverProcess>();
-  const bool back = seteuid(0) == 0 && setegid(0) == 0;
-  if (!back) {
-    // Without root again the rest of the suite would run under other rights.
-    std::fprintf(stderr, "cannot return to the effective user root\n");
-    std::abort();
-  }
-  return driver;
 }
 
 TEST(FaultInjection, FilesWithoutPermission) {

@@ -297,20 +297,17 @@ TEST(ImportDriver, FailuresAreReportedAndNothingWaits) {
   }
 }
 
+// The file is several read chunks long, and the parser waits for the inserter once a few
+// batches are queued, so when the first batch is stored most of the file is still to come.
 TEST(ImportDriver, RemovingTheSheetWhileItLoadsEndsTheImport) {
   TempDir dir;
-  const std::string fifo = dir.path() + "/pipe.csv";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  DriverProcess d;
-  const std::string table = d.ok("invoke_open", {{"file", fifo}}).get<std::string>();
-  std::ofstream out(fifo, std::ios::binary);  // waits for the reader to open it
   std::string lines;
-  for (int i = 0; i < 60000; ++i) lines += "row," + std::to_string(i) + ",padding text\n";
-  out << lines << std::flush;  // more than a chunk: the first batches are stored
+  for (int i = 0; i < 400000; ++i) lines += "row," + std::to_string(i) + ",padding text\n";
+  const std::string file = dir.write("long.csv", lines);
+  DriverProcess d;
+  const std::string table = d.ok("invoke_open", {{"file", file}}).get<std::string>();
   d.wait_event("emit-first");
   EXPECT_EQ(query(d, "DROP TABLE " + table), json::array());
-  out << lines << std::flush;
-  out.close();
   const json error = d.wait_event("emit-error");
   EXPECT_EQ(error["table"], table);
   EXPECT_NE(error["message"].get<std::string>().find("no such table"), std::string::npos)

@@ -218,6 +218,16 @@ TEST_F(AppRouting, ProgramCommandsFromEveryWindowAndUnknownNames) {
                                                "invoke_fail@main", "invoke_nothing@main"}));
 }
 
+TEST_F(AppRouting, ARequestNestedTooDeepIsRefusedAndTheChannelGoesOn) {
+  start();
+  // The echo handler prints its arguments, which recurses once per level.
+  const std::string deep = R"({"cmd":"invoke_echo","args":{"a":)" + std::string(100000, '[') +
+                           std::string(100000, ']') + "}}";
+  EXPECT_EQ(call("main", deep), R"({"err":"malformed request: nested deeper than 256 levels"})");
+  EXPECT_EQ(call("main", "invoke_echo", {{"a", 1}}), R"({"ok":{"a":1}})");
+  EXPECT_EQ(handled, std::vector<std::string>{"invoke_echo@main"});
+}
+
 TEST_F(AppRouting, ManagedStateReachesTheHandler) {
   start();
   EXPECT_EQ(call("main", "invoke_count", {}), R"({"ok":42})");

@@ -112,6 +112,32 @@ TEST(ChannelCodec, RejectsMalformedRequests) {
   }
 }
 
+TEST(ChannelCodec, RefusesNestingDeeperThanTheLimit) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  const std::string too_deep = "malformed request: nested deeper than 256 levels";
+  struct Case {
+    std::string text;
+    std::string error;  // "" when the request is taken
+  };
+  const Case cases[] = {
+      {R"({"cmd":"x","args":{"a":)" + nested(100000) + "}}", too_deep},
+      {R"({"cmd":"x","other":)" + nested(100000) + "}", too_deep},
+      {nested(257), too_deep},
+      {R"({"cmd":"x","args":{"a":)" + nested(254) + "}}", ""},
+      // Brackets inside strings, escaped quotes included, are text.
+      {R"({"cmd":"x","args":{"a":"\")" + nested(100000) + R"("}})", ""},
+      // Unbalanced closing brackets are left to the parser.
+      {"]]]]", "malformed request: not JSON"},
+  };
+  for (const auto& c : cases) {
+    ChannelRequest request;
+    const Status parsed = parse_request(c.text, request);
+    EXPECT_EQ(parsed.is_ok() ? std::string() : parsed.message(), c.error) << c.text.substr(0, 60);
+  }
+}
+
 TEST(ChannelCodec, EncodesReplies) {
   EXPECT_EQ(encode_reply(Reply::json(R"({"total":3,"ids":[1]})")),
             R"({"ok":{"total":3,"ids":[1]}})");

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,13 @@ struct ChannelRequest {
   nlohmann::json args = nlohmann::json::object();
 };
 
-// A malformed request (not JSON, not an object, no string "cmd", args not an object) is an
-// error whose text the page receives.
+// How deep a request's arrays and objects may nest. A page's requests stay within a few
+// levels; copying, printing and comparing a JSON value recurse once per level, so a request
+// nested a hundred thousand deep would overflow the stack of whatever handler touched it.
+inline constexpr std::size_t kMaxRequestNesting = 256;
+
+// A malformed request (not JSON, nested deeper than kMaxRequestNesting, not an object, no
+// string "cmd", args not an object) is an error whose text the page receives.
 Status parse_request(std::string_view text, ChannelRequest& out);
 
 // The envelope of a reply: an ok reply's body is pasted in as it is (it must be JSON text);
