@@ -1,4 +1,5 @@
-// The one grid instance of the sheet view: built afresh for every page, destroyed on unmount.
+// The one grid instance of the sheet view: built for a page, given the next page in place while
+// its columns stay the same, destroyed on unmount.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import Handsontable from './handsontable.js';
 import { shownColumns } from '../lib/columnSettings.js';
@@ -12,6 +13,33 @@ function applyWidths(hot, shown) {
 
 function holderOf(container) {
   return container?.querySelector('.ht_master .wtHolder') ?? null;
+}
+
+// The grid can take the next page in place when it was built for the same columns, under the
+// same names, and still shows them in that order. Building a grid costs far more than the page
+// behind it (its plugins, its DOM and its listeners are made anew), so paging, reloads and sort
+// or filter changes keep the grid; a column shown, hidden, moved or renamed builds a new one.
+function sameColumns(hot, built, origins, names) {
+  if (!hot || !built || built.hot !== hot) return false;
+  if (built.origins.length !== origins.length || hot.countCols() !== origins.length) return false;
+  for (let k = 0; k < origins.length; k += 1) {
+    if (built.origins[k] !== origins[k] || built.names[k] !== names[k]) return false;
+    if (hot.toPhysicalColumn(k) !== k) return false;
+  }
+  return true;
+}
+
+// Leaves the grid as a new one would be before it takes the page: no open editor or menu, no
+// selection (a selection past the new rows would otherwise be moved, and reported, by the grid),
+// no row heights set by hand, and the page's widths.
+function resetForPage(hot, widths) {
+  if (hot.getActiveEditor()?.isOpened()) hot.destroyEditor(true);
+  const menu = hot.getPlugin('contextMenu');
+  if (menu?.isEnabled()) menu.close();
+  hot.deselectCell();
+  hot.getPlugin('manualRowResize').manualRowHeights = [];
+  const resize = hot.getPlugin('manualColumnResize');
+  widths.forEach((width, col) => resize.setManualSize(col, width));
 }
 
 // handlers: { onSort(col, order), onFilter(col), onColumnMove(moved, target),
@@ -39,7 +67,11 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
     [columnsRef, sessionRef, hotRef, edit, onMenu],
   );
 
+  // The columns the current grid was built with (none for the empty grid).
+  const builtRef = useRef(null);
+
   const destroy = useCallback(() => {
+    builtRef.current = null;
     if (hotRef.current) {
       hotRef.current.destroy();
       hotRef.current = null;
@@ -66,23 +98,25 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
   // page: the TablePage answer; shown: the entries requested, in the order of `data`.
   const build = useCallback(
     (page, { table, shown, tail, scroll, selection }) => {
-      destroy();
-      startSession({ table, origins: shown.map((e) => e.origin), page, tail });
+      const origins = shown.map((e) => e.origin);
+      const names = shown.map((e) => e.name);
+      const reuse = sameColumns(hotRef.current, builtRef.current, origins, names);
+      if (!reuse) destroy();
+      startSession({ table, origins, page, tail });
       // An empty page shows its one empty row with every shown column (the grid counts its
       // columns from the first row).
       const data = page.data.length > 0 ? page.data : [shown.map(() => null)];
       const current = new Map(columnsRef.current.map((e) => [e.origin, e]));
       const widths = shown.map((e) => (current.get(e.origin) ?? e).width);
-      const hot = new Handsontable(
-        containerRef.current,
-        gridSettings(
-          data,
-          shown.map((e) => e.name),
-          view,
-          widths,
-        ),
-      );
-      hotRef.current = hot;
+      let hot = hotRef.current;
+      if (reuse) {
+        resetForPage(hot, widths);
+        hot.loadData(data);
+      } else {
+        hot = new Handsontable(containerRef.current, gridSettings(data, names, view, widths));
+        hotRef.current = hot;
+        builtRef.current = { hot, origins, names };
+      }
       attachGrid(hot);
       if (selection && rangesFit(selection, hot.countRows(), hot.countCols())) hot.selectCells(selection, false);
       const holder = holderOf(containerRef.current);
