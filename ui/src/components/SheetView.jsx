@@ -134,8 +134,7 @@ export default function SheetView({ file, setFiles, setStatus }) {
   const { offset, pageSize, total, goTo } = loader;
 
   useEffect(() => {
-    grid.buildEmpty();
-    setRowCount(hotRef.current?.countRows() ?? 0);
+    grid.buildEmpty((hot) => setRowCount(hot.countRows()));
   }, [grid]);
 
   useEffect(() => {

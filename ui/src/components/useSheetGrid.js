@@ -1,7 +1,7 @@
 // The one grid instance of the sheet view: built for a page, given the next page in place while
 // its columns stay the same, destroyed on unmount.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
-import Handsontable from './handsontable.js';
+import { gridLibrary, loadGridLibrary } from './gridLibrary.js';
 import { shownColumns } from '../lib/columnSettings.js';
 import { rangesFit } from '../lib/selectionValues.js';
 import { gridSettings } from './gridSettings.js';
@@ -80,7 +80,16 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
 
   // The empty grid shown before the first page arrives; it takes no edits, since there is no
   // column a statement could write yet.
-  const buildEmpty = useCallback(() => {
+  // onBuilt(hot) runs once the grid is there.
+  const buildEmpty = useCallback((onBuilt) => {
+    const Handsontable = gridLibrary();
+    if (!Handsontable) {
+      // Unless the first page has been shown by then, or the view has gone.
+      loadGridLibrary().then(() => {
+        if (!hotRef.current && containerRef.current?.isConnected) buildEmpty(onBuilt);
+      });
+      return;
+    }
     destroy();
     sessionRef.current = null;
     hotRef.current = new Handsontable(containerRef.current, {
@@ -88,6 +97,7 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
       readOnly: true,
       contextMenu: false,
     });
+    onBuilt?.(hotRef.current);
   }, [containerRef, hotRef, sessionRef, view, destroy]);
 
   const scrollOffsets = useCallback(() => {
@@ -95,7 +105,8 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
     return holder ? { top: holder.scrollTop, left: holder.scrollLeft } : { top: 0, left: 0 };
   }, [containerRef]);
 
-  // page: the TablePage answer; shown: the entries requested, in the order of `data`.
+  // page: the TablePage answer; shown: the entries requested, in the order of `data`. Called
+  // once the grid library has loaded (loadGridLibrary).
   const build = useCallback(
     (page, { table, shown, tail, scroll, selection }) => {
       const origins = shown.map((e) => e.origin);
@@ -113,6 +124,7 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
         resetForPage(hot, widths);
         hot.loadData(data);
       } else {
+        const Handsontable = gridLibrary();
         hot = new Handsontable(containerRef.current, gridSettings(data, names, view, widths));
         hotRef.current = hot;
         builtRef.current = { hot, origins, names };
