@@ -1,7 +1,9 @@
 // The main window's page load in the real program: navigation to DOMContentLoaded, the median
 // of several reloads. The baseline, measured in the same run and window: the same figure plus
-// the load of the console's chunk (its code editor) on top of the page, which is what the
-// page paid when its one script carried the editor. Then the console window's DOMContentLoaded.
+// the load of the chunks the page takes only on demand (the grid library, the console with its
+// code editor), which is what the page paid when its one script carried them all; the grid
+// library has arrived by then already and costs nothing more, so the baseline is a lower bound.
+// Then the console window's DOMContentLoaded.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, makeTempDir, stopDisplay } from '../harness.mjs';
@@ -30,8 +32,8 @@ const PAGE_FIGURES = `
     return { dcl, bytes: [...seen.values()].reduce((n, t) => n + t.length, 0), onDemand };
   })().then(done, (e) => done({ error: String(e) }));`;
 
-// Loads the chunks the page loads only on demand (the console with its editor) and answers the
-// milliseconds it took, fetch, parse and run.
+// Loads the chunks the page loads only on demand and answers the milliseconds it took, fetch,
+// parse and run.
 const LOAD_ON_DEMAND = `
   const [paths, done] = [arguments[0], arguments[arguments.length - 1]];
   (async () => {
@@ -91,10 +93,10 @@ try {
   const baseline = ours + editor.ms;
   const row = (figure, a, b, ratio) => console.log(`${figure.padEnd(46)} ${a.padEnd(10)} ${b.padEnd(44)} ${ratio}`);
   row('figure', 'ours', 'baseline', 'ratio');
-  row('main window, navigation to DOMContentLoaded', ms(ours), `${ms(baseline)} (the same with the editor chunk)`, `${(ours / baseline).toFixed(2)}x`);
+  row('main window, navigation to DOMContentLoaded', ms(ours), `${ms(baseline)} (with the on-demand chunks)`, `${(ours / baseline).toFixed(2)}x`);
   console.log(
     `  main window: ${RUNS} reloads, min ${ms(Math.min(...main))}, max ${ms(Math.max(...main))}; its scripts ` +
-      `${(figures.bytes / 1e6).toFixed(2)} MB; the editor chunk ${(editor.bytes / 1e6).toFixed(2)} MB, loaded in ${ms(editor.ms)}; ` +
+      `${(figures.bytes / 1e6).toFixed(2)} MB; the on-demand chunks ${(editor.bytes / 1e6).toFixed(2)} MB, loaded in ${ms(editor.ms)}; ` +
       `target: at most 400 ms (${ours <= 400 ? 'met' : 'not met'})`,
   );
   console.log(`  console window (its editor loaded after DOMContentLoaded): DOMContentLoaded ${ms(median(consoleDcl))}`);
