@@ -90,6 +90,7 @@ try {
   }
   const ours = median(shown);
   const baseline = median(native);
+  const share = median(shown.map((ms, k) => ms - native[k]));
   const columns = await app.exec(`return document.querySelector('[data-testid="result-columns"]').textContent`);
   const f = (v) => `${v.toFixed(0)} ms`;
   const row = (figure, a, b, ratio) => console.log(`${figure.padEnd(52)} ${a.padEnd(10)} ${b.padEnd(34)} ${ratio}`);
@@ -97,7 +98,7 @@ try {
   row(`console SELECT * of ${ROWS} rows (${columns}), click to grid`, f(ours), `${f(baseline)} (native answer)`, `${(ours / baseline).toFixed(2)}x`);
   console.log(
     `  ${RUNS} runs: ${shown.map(f).join(', ')} shown, ${native.map(f).join(', ')} answered; the window's own share ` +
-      `${f(ours - baseline)}; target: within 2000 ms of the answer (${ours - baseline <= 2000 ? 'met' : 'not met'})`,
+      `(median of the runs) ${f(share)}; target: within 2000 ms of the answer (${share <= 2000 ? 'met' : 'not met'})`,
   );
 } finally {
   await app.close();
