@@ -67,6 +67,9 @@ export default defineConfig({
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,
     chunkSizeWarningLimit: 8000,
+    // The console's code editor is a chunk that only the console window loads; its styles stay
+    // in the page's one stylesheet, so that no chunk adds a style sheet to the page at run time.
+    cssCodeSplit: false,
   },
   test: {
     environment: 'jsdom',

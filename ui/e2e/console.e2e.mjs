@@ -126,10 +126,24 @@ export const tests = [
         (async () => {
           const html = await (await fetch('/index.html')).text();
           const src = html.match(/<script[^>]*src="([^"]+)"/)[1];
-          const bundle = await (await fetch(src)).text();
+          // The bundle is the entry and every chunk it imports, statically or on demand (the
+          // console with its editor is one of those); the main window runs only the entry and
+          // its static imports, which must not carry the editor.
+          const chunks = new Map();
+          const follow = async (path, onDemand) => {
+            if (chunks.has(path)) return;
+            const text = await (await fetch(path)).text();
+            chunks.set(path, { text, onDemand });
+            for (const m of text.matchAll(/(import\\(\\s*)?[\\x60"']\\.\\/([\\w.-]+\\.js)[\\x60"']/g)) {
+              await follow('/assets/' + m[2], onDemand || !!m[1]);
+            }
+          };
+          await follow(src, false);
+          const texts = [...chunks.values()].map((c) => c.text);
+          const bundle = texts.join('\\n');
+          const mainWithEditor = [...chunks].filter(([, c]) => !c.onDemand && c.text.includes('monaco-editor')).map(([p]) => p);
           const worker = (bundle.match(/\\/assets\\/editor\\.worker-[\\w-]+\\.js/) || [null])[0];
           const sqlChunk = (bundle.match(/sql-[\\w-]+\\.js/) || [null])[0];
-          const texts = [bundle];
           const served = async (path) => {
             const r = await fetch(path);
             const text = await r.text();
@@ -148,10 +162,12 @@ export const tests = [
             const timer = setTimeout(() => { w.terminate(); resolve(true); }, 1500);
             w.onerror = () => { clearTimeout(timer); w.terminate(); resolve(false); };
           }) : false;
-          return { src, scriptInHtml: /src="https?:/i.test(html), outside, cdn, worker, workerServed, sqlChunk, sqlServed, workerStarts };
+          return { src, chunks: chunks.size, mainWithEditor, scriptInHtml: /src="https?:/i.test(html), outside, cdn, worker, workerServed, sqlChunk, sqlServed, workerStarts };
         })().then(done, (e) => done({ error: String(e) }));`);
       check(!report.error, `page check failed: ${report.error}`);
       check(report.src.startsWith('/assets/'), `bundle at ${report.src}`);
+      check(report.chunks >= 2, `the editor is not a chunk of its own (${report.chunks} chunks)`);
+      check(report.mainWithEditor.length === 0, `the main window's scripts carry the editor: ${report.mainWithEditor}`);
       check(!report.scriptInHtml, 'the page loads a script from outside');
       check(report.outside.length === 0, `outside script addresses: ${report.outside}`);
       check(report.cdn.length === 0, `CDN mentions: ${JSON.stringify(report.cdn)}`);

@@ -1,11 +1,14 @@
 // Benchmark: how long a page of 1,000 rows takes from the click on "next" to the rows shown,
-// in the real window, on a big sheet against a small one (the baseline, same run), and the
-// time of showing every row ("全て") of a sheet of 100,000 rows.
+// in the real window, on a big sheet. Baselines measured in the same run: the native answer of
+// the same clicks (the `invoke_select` round trip as the page sees it), so that what the page
+// adds is the difference, and the same page turn on a small sheet; then the time of showing
+// every row ("全て") of a sheet of 100,000 rows.
 //
 //   node e2e/gridPaging.bench.mjs [rows of the big sheet, default 1000000]
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, makeTempDir, stopDisplay } from './harness.mjs';
+import { activeTable } from './gridPage.mjs';
 
 const BIG = Number(process.argv[2] || 1000000);
 const RUNS = 5;
@@ -17,6 +20,17 @@ function writeSheet(dir, name, rows) {
   writeFileSync(path, `${lines.join('\r\n')}\r\n`);
   return path;
 }
+
+// The native answer of the page the grid shows: the same `invoke_select` the page sends, timed
+// from the call to its parsed answer by the page's own clock (channel included).
+const TIME_ANSWER = `
+  const [table, offset, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+  (async () => {
+    const { columns } = await window.__wv.invoke('invoke_info', { table });
+    const start = performance.now();
+    await window.__wv.invoke('invoke_select', { table, columns, offset, limit: 1000, order: {}, filters: [] });
+    return performance.now() - start;
+  })().then(done, (e) => done(-1));`;
 
 // Clicks a toolbar button in the page and answers the milliseconds until the range text
 // changed and the grid shows the page's first row, measured by the page's own clock.
@@ -48,13 +62,20 @@ async function showTab(app, name) {
   });
 }
 
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+// Pages forth and back between the first two pages; after each turn the same page's native
+// answer is timed on its own.
 async function pageLoads(app) {
+  const table = await activeTable(app);
   const times = [];
+  const answers = [];
   for (let i = 0; i < RUNS; i++) {
     times.push(await app.execAsync(CLICK_TO_ROWS, i % 2 === 0 ? 'tooltip-pagination-next' : 'tooltip-pagination-prev'));
+    answers.push(await app.execAsync(TIME_ANSWER, table, i % 2 === 0 ? 1000 : 0));
   }
-  times.sort((a, b) => a - b);
-  return { median: times[Math.floor(times.length / 2)], min: times[0], max: times[times.length - 1] };
+  if (answers.some((ms) => ms < 0)) throw new Error('the page answer failed');
+  return { median: median(times), min: Math.min(...times), max: Math.max(...times), answer: median(answers) };
 }
 
 const dir = makeTempDir('gridlark-bench-');
@@ -74,9 +95,26 @@ try {
   const base = await pageLoads(app);
   await showTab(app, 'big.csv');
   const bigLoads = await pageLoads(app);
-  console.log(`page of 1,000 rows, small sheet (3,000 rows): median ${base.median.toFixed(0)} ms (min ${base.min.toFixed(0)}, max ${base.max.toFixed(0)})`);
-  console.log(`page of 1,000 rows, big sheet (${BIG} rows): median ${bigLoads.median.toFixed(0)} ms (min ${bigLoads.min.toFixed(0)}, max ${bigLoads.max.toFixed(0)})`);
-  console.log(`ratio big/small: ${(bigLoads.median / base.median).toFixed(2)}`);
+  const ms = (v) => `${v.toFixed(0)} ms`;
+  const row = (figure, ours, baseline, ratio) => console.log(`${figure.padEnd(52)} ${ours.padEnd(10)} ${baseline.padEnd(34)} ${ratio}`);
+  row('figure', 'ours', 'baseline', 'ratio');
+  row(
+    `page turn, ${BIG} rows, click to rows drawn (median)`,
+    ms(bigLoads.median),
+    `${ms(bigLoads.answer)} (native answer)`,
+    `${(bigLoads.median / bigLoads.answer).toFixed(2)}x`,
+  );
+  row(
+    `page turn, ${BIG} rows, against a small sheet`,
+    ms(bigLoads.median),
+    `${ms(base.median)} (3,000 rows)`,
+    `${(bigLoads.median / base.median).toFixed(2)}x`,
+  );
+  console.log(
+    `  big sheet: min ${ms(bigLoads.min)}, max ${ms(bigLoads.max)}; the page's own share ` +
+      `${ms(bigLoads.median - bigLoads.answer)}; target: at most 100 ms (${bigLoads.median <= 100 ? 'met' : 'not met'})`,
+  );
+  console.log(`  small sheet: min ${ms(base.min)}, max ${ms(base.max)}, native answer ${ms(base.answer)}`);
 
   await showTab(app, 'all.csv');
   await app.execAsync(`const done = arguments[arguments.length - 1];

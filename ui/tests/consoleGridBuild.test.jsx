@@ -58,6 +58,20 @@ describe('result grids of the real grid library', () => {
     expect(answer).toEqual([['1', 'x']]);
   });
 
+  // Sorting switches on the library's watch of the data unless told not to: a deep copy of the
+  // whole answer, compared again at every key press and click, seconds for a large answer.
+  it('a sortable grid does not watch its data for outside changes', async () => {
+    const grid = build([
+      ['2', 'b'],
+      ['1', 'a'],
+    ]);
+    // The library switches the watch on from a timer after the grid is built.
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(grid.getPlugin('observeChanges').isEnabled()).toBe(false);
+    grid.getPlugin('columnSorting').sort({ column: 0, sortOrder: 'asc' });
+    expect(grid.getDataAtCell(0, 1)).toBe('a');
+  });
+
   it('ResultGrid mounts an answer without rows without throwing', () => {
     const container = document.createElement('div');
     document.body.appendChild(container);

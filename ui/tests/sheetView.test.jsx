@@ -219,6 +219,70 @@ describe('loading and paging', () => {
   });
 });
 
+describe('the next page in the same grid', () => {
+  it('shows the page as a new grid would: rows, labels, selection, no edits, undo or row heights of the last page', { timeout: 90000 }, async () => {
+    sheet(2500);
+    await mount();
+    const hot = lastGrid();
+    const plainHeight = hot.getRowHeight(0);
+    await act(async () => hot.setDataAtCell(0, 1, 'edited', 'edit'));
+    await act(async () => hot.getPlugin('manualRowResize').setManualSize(0, 80));
+    await act(async () => hot.selectCell(0, 0, 1, 1));
+    expect(button('tooltip-sql-update').disabled).toBe(false);
+
+    await act(async () => button('tooltip-pagination-next').click());
+    await until(() => text('range-text') === '1,001-2,000件', 'the next page');
+    expect(grids).toHaveLength(2);
+    expect(lastGrid()).toBe(hot);
+    expect(hot.getData(0, 0, 1, 1)).toEqual([
+      ['col_1:1001', 'col_2:1001'],
+      ['col_1:1002', 'col_2:1002'],
+    ]);
+    expect(hot.getRowHeader(0)).toBe('1,001');
+    expect(hot.getSelected()).toEqual([[0, 0, 1, 1]]);
+    expect(hot.getRowHeight(0)).toBe(plainHeight);
+    expect(button('tooltip-sql-update').disabled).toBe(true);
+    // The edit belonged to the last page: undo has nothing to take back here.
+    await act(async () => hot.undo());
+    expect(hot.getDataAtCell(0, 1)).toBe('col_2:1001');
+    expect(button('tooltip-sql-update').disabled).toBe(true);
+    // Edits of this page are pending, undone and redone as on a new grid.
+    await act(async () => hot.setDataAtCell(1, 0, 'again', 'edit'));
+    expect(button('tooltip-sql-update').disabled).toBe(false);
+    await act(async () => hot.undo());
+    expect(hot.getDataAtCell(1, 0)).toBe('col_1:1002');
+    expect(button('tooltip-sql-update').disabled).toBe(true);
+  });
+
+  it('drops a selection that the new page cannot hold, without reporting one', async () => {
+    sheet(3);
+    await mount();
+    const hot = lastGrid();
+    await act(async () => hot.selectCell(2, 1));
+    expect(status.selected).toEqual(['col_2:3']);
+    sheet(1);
+    await act(async () => button('tooltip-sql-select').click());
+    await until(() => text('range-text') === '1-1件', 'the shorter page');
+    expect(lastGrid()).toBe(hot);
+    expect(hot.getSelected()).toBeUndefined();
+    expect(status.selected).toEqual(['col_2:3']);
+  });
+
+  it('builds a new grid for columns in another order, each keeping its letter', async () => {
+    sheet(3);
+    await mount();
+    const hot = lastGrid();
+    await act(async () => hot.getPlugin('manualColumnMove').moveColumn(1, 0));
+    await act(async () => button('tooltip-sql-select').click());
+    await until(() => selects().length === 2 && lastGrid() !== hot, 'the new grid');
+    expect(selects()[1].columns).toEqual(['col_2', 'col_1']);
+    expect(lastGrid().getData()[0]).toEqual(['col_2:1', 'col_1:1']);
+    expect(lastGrid().toPhysicalColumn(0)).toBe(0);
+    const names = [0, 1].map((col) => headerCell(lastGrid(), col).querySelector('.header-name').textContent);
+    expect(names).toEqual(['B', 'A']);
+  });
+});
+
 describe('header sort and column settings', () => {
   it('sorts by the text column from the header button and removes it on a second click', async () => {
     sheet(3);
@@ -614,8 +678,8 @@ describe('the view stays in step with its data', () => {
     sheet(2);
     await mount();
     await act(async () => button('tooltip-csv-options').click());
-    // The page is rebuilt while the dialog stays open (an import finishing, for instance).
-    const before = grids.length;
+    // The page is loaded again while the dialog stays open (an import finishing, for instance);
+    // the grid may be a new one or the same one with the new rows.
     // As many rows as before: nothing else on the page changes with the new grid.
     native.handlers.invoke_select = () => ({
       total: 2,
@@ -629,7 +693,7 @@ describe('the view stays in step with its data', () => {
       filteredTotal: 2,
     });
     await act(async () => native.listeners['emit-first']({ event: 'emit-first', payload: null }));
-    await until(() => grids.length > before, 'the rebuilt grid');
+    await until(() => lastGrid().getDataAtCell(0, 0) === 'id', 'the new page');
     await act(async () => document.body.querySelector('.header-row-names').click());
     expect([...document.body.querySelectorAll('.column-name')].map((el) => el.value)).toEqual(['id', 'price']);
   });

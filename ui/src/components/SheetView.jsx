@@ -147,8 +147,7 @@ export default function SheetView({ file, setFiles, setStatus }) {
   const { offset, pageSize, total, filteredTotal, goTo } = loader;
 
   useEffect(() => {
-    grid.buildEmpty();
-    setRowCount(hotRef.current?.countRows() ?? 0);
+    grid.buildEmpty((hot) => setRowCount(hot.countRows()));
   }, [grid]);
 
   useEffect(() => {

@@ -27,17 +27,19 @@ export function useGridEditing({ hotRef, onPendingChange }) {
   const startSession = useCallback(
     ({ table, origins, page, tail }) => {
       sessionRef.current = new EditSession({ table, origins, page, tail, takeTempIds });
-      trackerRef.current = null;
       notify();
       return sessionRef.current;
     },
     [takeTempIds, notify],
   );
 
-  // Once the grid exists: it may have added its one empty row while loading.
+  // Once the grid holds the page: it may have added its one empty row while loading. A grid
+  // that showed the page before keeps nothing of it: its undo history goes with the old session.
   const attachGrid = useCallback(
     (hot) => {
       const session = sessionRef.current;
+      trackerRef.current?.detach();
+      hot.undoRedo.clear();
       session.reconcile(hot.countRows());
       trackerRef.current = trackUndoSteps(hot.undoRedo, session, {
         rowCount: () => hot.countRows(),

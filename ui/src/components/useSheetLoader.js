@@ -6,6 +6,7 @@ import { invoke } from '../client/index.js';
 import { columnSettingsCache, mergeDescription, shownColumns } from '../lib/columnSettings.js';
 import { DEFAULT_PAGE_SIZE } from '../lib/paging.js';
 import { buildFilters, buildOrder } from '../lib/queryArgs.js';
+import { loadGridLibrary } from './gridLibrary.js';
 
 const POLL_MS = 1000; // while an import runs, the description follows its growth
 const FIRST_PAGE_DELAY_MS = 100;
@@ -78,6 +79,7 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
           order: buildOrder(list),
           filters: buildFilters(list),
         });
+        await loadGridLibrary();
         if (!mountedRef.current || request !== requestRef.current) return;
         const tail = page.ids.length === 0 && page.total > 0 ? await lastStoredOrdinal(table, list, page.total) : 0;
         if (!mountedRef.current || request !== requestRef.current) return;

@@ -25,6 +25,10 @@ export function resultGridSettings(answer) {
     rowHeaderWidth: RESULT_ROW_HEADER_WIDTH,
     colWidths: RESULT_COLUMN_WIDTH,
     columnSorting: true,
+    // Sorting would otherwise switch on the grid's watch of its data for changes made outside
+    // it, which keeps a deep copy of the whole answer and compares it again on every key press
+    // and click: seconds for a large answer. Nothing changes the grid's copy but the grid.
+    observeChanges: false,
     contextMenu: true,
     fillHandle: true,
     filters: false,

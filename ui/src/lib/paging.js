@@ -4,9 +4,13 @@
 export const DEFAULT_PAGE_SIZE = 1000;
 export const PAGE_SIZES = [100, 500, 1000, 5000, 10000, 50000, 0];
 
-// Counts are shown with the Japanese locale's digit grouping (1234 -> "1,234").
+// Counts are shown with the Japanese locale's digit grouping (1234 -> "1,234"). One formatter
+// serves every call: the grid labels every drawn row at every render, and a number's own
+// toLocaleString sets up a new formatter each time, a hundred times slower.
+const COUNT_FORMAT = new Intl.NumberFormat('ja-JP');
+
 export function formatCount(n) {
-  return Number(n).toLocaleString('ja-JP');
+  return COUNT_FORMAT.format(Number(n));
 }
 
 export function pageSizeLabel(size) {

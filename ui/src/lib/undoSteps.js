@@ -10,12 +10,16 @@
 // The view's own grid hooks are registered before the grid's undo recorder, so for every
 // action the session has already changed when the recorder notes the step.
 
+//
+// A grid that takes the next page in place is tracked again for the new session: `detach`
+// gives the recorder back its own methods first, so no step is ever noted for an old session.
 export function trackUndoSteps(undoRedo, session, { rowCount, onChange }) {
   const steps = new WeakMap();
   let baseline = session.snapshot();
-  const done = undoRedo.done.bind(undoRedo);
-  const undo = undoRedo.undo.bind(undoRedo);
-  const redo = undoRedo.redo.bind(undoRedo);
+  const own = { done: undoRedo.done, undo: undoRedo.undo, redo: undoRedo.redo };
+  const done = own.done.bind(undoRedo);
+  const undo = own.undo.bind(undoRedo);
+  const redo = own.redo.bind(undoRedo);
 
   undoRedo.done = (action) => {
     if (undoRedo.ignoreNewActions) {
@@ -61,6 +65,9 @@ export function trackUndoSteps(undoRedo, session, { rowCount, onChange }) {
     // After changes that no step records (the grid's own rows at creation).
     rebase() {
       baseline = session.snapshot();
+    },
+    detach() {
+      Object.assign(undoRedo, own);
     },
   };
 }
