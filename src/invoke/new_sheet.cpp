@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <new>
 #include <utility>
 
 #include "invoke/background_error.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr std::string_view kOrdinalDecimals = ".000000";
 constexpr std::string_view kEmptyCell = ", ''";
+constexpr std::string_view kValues = ") VALUES ";
+// SQLite's own text for an allocation that failed, so both kinds read the same.
+constexpr std::string_view kOutOfMemory = "out of memory";
 
 std::string rows_prefix(std::string_view table, std::uint32_t fields) {
   std::string sql = "INSERT INTO " + quote_identifier(table) + " (ordinal";
@@ -25,7 +30,7 @@ std::string rows_prefix(std::string_view table, std::uint32_t fields) {
     sql += ", ";
     sql += quote_identifier(text_column_name(n));
   }
-  sql += ") VALUES ";
+  sql += kValues;
   return sql;
 }
 
@@ -85,17 +90,38 @@ std::string rows_statement(std::string_view table, std::uint32_t fields, std::ui
   return sql;
 }
 
-Status check_new_sheet(std::string_view table, std::uint32_t fields, std::uint32_t rows) {
+std::string generated_rows_statement(std::string_view table, std::uint32_t fields,
+                                     std::uint32_t rows) {
+  std::string sql = rows_prefix(table, fields);
+  sql.resize(sql.size() - kValues.size());
+  sql += ") WITH RECURSIVE n(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM n WHERE j < ";
+  sql += std::to_string(rows);
+  sql += ") SELECT j";
+  for (std::uint32_t n = 0; n < fields; ++n) sql += kEmptyCell;
+  sql += " FROM n";
+  return sql;
+}
+
+std::string rows_step_statement(std::string_view table, std::uint32_t fields, std::uint32_t rows) {
+  if (rows_statement_length(table, fields, rows) <= kLiteralRowsBytes) {
+    return rows_statement(table, fields, rows);
+  }
+  return generated_rows_statement(table, fields, rows);
+}
+
+Status insert_sheet_rows(sqlite3* db, std::string_view table, std::uint32_t fields,
+                         std::uint32_t rows) {
+  try {
+    return execute_one(db, rows_step_statement(table, fields, rows));
+  } catch (const std::bad_alloc&) {
+    return Status::error(std::string(kOutOfMemory));
+  }
+}
+
+Status check_new_sheet(std::uint32_t fields) {
   if (fields > kMaxSheetFields) {
     return Status::error("a sheet holds at most " + std::to_string(kMaxSheetFields) + " fields; " +
                          std::to_string(fields) + " were asked for");
-  }
-  const std::uint64_t length = rows_statement_length(table, fields, rows);
-  if (length > kSqlLengthLimit) {
-    return Status::error("a sheet of " + std::to_string(rows) + " rows and " +
-                         std::to_string(fields) + " fields needs a statement of " +
-                         std::to_string(length) + " bytes, above SQLite's limit of " +
-                         std::to_string(kSqlLengthLimit) + " bytes");
   }
   return Status::ok();
 }
@@ -103,26 +129,39 @@ Status check_new_sheet(std::string_view table, std::uint32_t fields, std::uint32
 void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle conn,
                          std::uint32_t fields, std::uint32_t rows) {
   std::string failure;
-  // Each step's texts are made before its lock is taken, so a hold is only the work.
-  const auto creation = creation_statements(table);
-  bool ok = run_step(conn, table, OnFailure::keep, failure, [&](sqlite3* db) {
-    if (Status settings = run_table_settings(db); !settings) return settings;
-    return execute_each(db, creation);
-  });
-  for (std::uint32_t n = 1; ok && n <= fields; ++n) {
-    const auto columns = field_column_statements(table, n);
-    ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return execute_each(db, columns); });
-  }
-  if (ok && rows > 0) {
-    const std::string insert = rows_statement(table, fields, rows);
-    ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return execute_one(db, insert); });
-  }
-  if (ok) {
-    const auto indexes = field_index_statements(table, fields);
-    ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return execute_each(db, indexes); });
+  bool ok = false;
+  bool created = false;
+  try {
+    // Each step's texts are made before its lock is taken, so a hold is only the work.
+    const auto creation = creation_statements(table);
+    ok = run_step(conn, table, OnFailure::keep, failure, [&](sqlite3* db) {
+      if (Status settings = run_table_settings(db); !settings) return settings;
+      return execute_each(db, creation);
+    });
+    created = ok;
+    for (std::uint32_t n = 1; ok && n <= fields; ++n) {
+      const auto columns = field_column_statements(table, n);
+      ok = run_step(conn, table, OnFailure::drop, failure,
+                    [&](sqlite3* db) { return execute_each(db, columns); });
+    }
+    if (ok && rows > 0) {
+      ok = run_step(conn, table, OnFailure::drop, failure,
+                    [&](sqlite3* db) { return insert_sheet_rows(db, table, fields, rows); });
+    }
+    if (ok) {
+      const auto indexes = field_index_statements(table, fields);
+      ok = run_step(conn, table, OnFailure::drop, failure,
+                    [&](sqlite3* db) { return execute_each(db, indexes); });
+    }
+  } catch (const std::bad_alloc&) {
+    // Between two steps, where no lock is held: the half-built table goes as after a failing
+    // step.
+    ok = false;
+    failure = kOutOfMemory;
+    if (created) {
+      auto locked = conn->lock();
+      (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
+    }
   }
   // Both events go out after the last release of the lock.
   if (!ok) {
@@ -134,10 +173,8 @@ void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle c
 
 Answer invoke_create_sheet(DbManager& db, WindowRef window, std::uint32_t column,
                            std::uint32_t record) {
+  if (Status checked = check_new_sheet(column); !checked) return Answer::reject(checked.message());
   std::string table = new_table_name();
-  if (Status checked = check_new_sheet(table, column, record); !checked) {
-    return Answer::reject(checked.message());
-  }
   const std::string answer = nlohmann::json(table).dump();
   spawn_worker([window = std::move(window), table = std::move(table), conn = db.conn, column,
                 record]() mutable {

@@ -72,14 +72,24 @@ TEST(CreateSheet, RefusesWhatCannotBeBuiltBeforeAnyWork) {
   DriverProcess driver;
   EXPECT_EQ(driver.err("invoke_create_sheet", {{"column", 666}, {"record", 1}}),
             "a sheet holds at most 665 fields; 666 were asked for");
-  const auto long_text = driver.err("invoke_create_sheet", {{"column", 50}, {"record", 5000000}});
-  EXPECT_EQ(long_text.rfind("a sheet of 5000000 rows and 50 fields needs a statement of ", 0), 0u)
-      << long_text;
-  EXPECT_NE(long_text.find("above SQLite's limit of 1000000000 bytes"), std::string::npos);
   // Nothing was made: no table and no worker (so no event).
   EXPECT_EQ(console(driver, "SELECT COUNT(*) FROM sqlite_master"), json::parse(R"([["0"]])"));
   EXPECT_EQ(driver.finish(), 0);
   EXPECT_TRUE(driver.events().empty());
+}
+
+// A sheet past the size of one literal rows statement (whose text would grow with it, to
+// gigabytes for tens of millions of rows) gets every row all the same, in order.
+TEST(CreateSheet, ALargeSheetGetsEveryRow) {
+  DriverProcess driver;
+  const unsigned rows = 300000;
+  const auto t = built_sheet(driver, 2, rows);
+  EXPECT_EQ(console(driver,
+                    "SELECT count(*), min(id), max(id), sum(ordinal = id), sum(col_2 = ''), "
+                    "count(col_1_real) FROM \"" +
+                        t + "\""),
+            json::array({json::array({"300000", "1", "300000", "300000", "300000", "0"})}));
+  EXPECT_EQ(driver.ok("invoke_info", {{"table", t}})["total"], rows);
 }
 
 TEST(CreateSheet, TheWidestSheetIsBuilt) {
