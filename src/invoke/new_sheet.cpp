@@ -1,9 +1,15 @@
 #include "invoke/new_sheet.h"
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "invoke/background_error.h"
@@ -61,6 +67,38 @@ bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_fai
     (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
   }
   return false;
+}
+
+// "2.2 GB": sizes for a person, in decimal gigabytes as disks and memory are sold.
+std::string gigabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  return text;
+}
+
+// The room of the working database as it is now, or nullopt when the system does not say.
+std::optional<SheetRoom> database_room(DbManager& db) {
+  std::string file;
+  {
+    auto locked = db.conn->lock();
+    const char* name = sqlite3_db_filename(locked.db(), "main");
+    if (name != nullptr) file = name;
+  }
+  if (file.empty()) {
+#ifdef _SC_PHYS_PAGES
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return std::nullopt;
+    return SheetRoom{true,
+                     static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)};
+#else
+    return std::nullopt;
+#endif
+  }
+  std::error_code failed;
+  const std::filesystem::space_info disk = std::filesystem::space(file, failed);
+  if (failed) return std::nullopt;
+  return SheetRoom{false, static_cast<std::uint64_t>(disk.available)};
 }
 
 }  // namespace
@@ -171,9 +209,28 @@ void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle c
   window->emit("emit-open", nlohmann::json(table).dump());
 }
 
+std::uint64_t new_sheet_bytes_at_least(std::uint32_t fields, std::uint32_t rows) {
+  return static_cast<std::uint64_t>(rows) * (40 + 16 * static_cast<std::uint64_t>(fields));
+}
+
+Status check_new_sheet_room(std::uint32_t fields, std::uint32_t rows, const SheetRoom& room) {
+  const std::uint64_t needed = new_sheet_bytes_at_least(fields, rows);
+  if (needed <= room.bytes) return Status::ok();
+  const std::string field_word = fields == 1 ? " field" : " fields";
+  return Status::error(
+      "a sheet of " + std::to_string(rows) + " rows and " + std::to_string(fields) + field_word +
+      " needs at least " + gigabytes(needed) + ", more than the " + gigabytes(room.bytes) +
+      (room.in_memory ? " of memory of this computer" : " free on the disk of the database file"));
+}
+
 Answer invoke_create_sheet(DbManager& db, WindowRef window, std::uint32_t column,
                            std::uint32_t record) {
   if (Status checked = check_new_sheet(column); !checked) return Answer::reject(checked.message());
+  if (const auto room = database_room(db)) {
+    if (Status fits = check_new_sheet_room(column, record, *room); !fits) {
+      return Answer::reject(fits.message());
+    }
+  }
   std::string table = new_table_name();
   const std::string answer = nlohmann::json(table).dump();
   spawn_worker([window = std::move(window), table = std::move(table), conn = db.conn, column,

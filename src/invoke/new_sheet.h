@@ -47,6 +47,21 @@ Status insert_sheet_rows(sqlite3* db, std::string_view table, std::uint32_t fiel
 // Refuses a request that could only fail later: more fields than a table can hold.
 Status check_new_sheet(std::uint32_t fields);
 
+// Where the working database keeps its pages, and how many bytes are left there: the
+// computer's memory for a database in memory, the free space of the file's disk otherwise.
+struct SheetRoom {
+  bool in_memory = true;
+  std::uint64_t bytes = 0;
+};
+
+// The fewest bytes that a new sheet's rows take in the database with their indexes (an empty
+// row takes about 50 bytes and each empty field some 20 more; this counts 40 and 16).
+std::uint64_t new_sheet_bytes_at_least(std::uint32_t fields, std::uint32_t rows);
+
+// Refuses, before any work, a sheet that cannot fit where the database keeps its pages: it
+// would fill the computer's memory (or disk) and fail only when the program had nothing left.
+Status check_new_sheet_room(std::uint32_t fields, std::uint32_t rows, const SheetRoom& room);
+
 // The worker's body: table, fields, rows, indexes, each under its own hold of the lock, then
 // "emit-open" once the lock is free. A failing step (running out of memory included) drops the
 // half-built table, releases the lock and reports "emit-error".

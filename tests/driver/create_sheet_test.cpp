@@ -72,6 +72,14 @@ TEST(CreateSheet, RefusesWhatCannotBeBuiltBeforeAnyWork) {
   DriverProcess driver;
   EXPECT_EQ(driver.err("invoke_create_sheet", {{"column", 666}, {"record", 1}}),
             "a sheet holds at most 665 fields; 666 were asked for");
+  // Tens of terabytes fit in no computer's memory: refused at once instead of filling it.
+  const auto huge = driver.err("invoke_create_sheet", {{"column", 665}, {"record", 4294967295u}});
+  EXPECT_EQ(huge.rfind("a sheet of 4294967295 rows and 665 fields needs at least 45870.3 GB, "
+                       "more than the ",
+                       0),
+            0u)
+      << huge;
+  EXPECT_TRUE(huge.ends_with(" of memory of this computer")) << huge;
   // Nothing was made: no table and no worker (so no event).
   EXPECT_EQ(console(driver, "SELECT COUNT(*) FROM sqlite_master"), json::parse(R"([["0"]])"));
   EXPECT_EQ(driver.finish(), 0);

@@ -99,6 +99,20 @@ TEST(NewSheetStatement, Refusals) {
   EXPECT_TRUE(gridlark::check_new_sheet(665));
   EXPECT_TRUE(gridlark::check_new_sheet(0));
   EXPECT_FALSE(gridlark::check_new_sheet(666));
+
+  // A sheet that cannot fit where the database keeps its pages is refused before any work.
+  using gridlark::SheetRoom;
+  const SheetRoom memory{true, 8'000'000'000};
+  const SheetRoom disk{false, 1'000'000'000};
+  EXPECT_TRUE(gridlark::check_new_sheet_room(50, 10000, memory));
+  EXPECT_TRUE(gridlark::check_new_sheet_room(1, 40'000'000, memory));  // at least 2.2 GB
+  EXPECT_EQ(gridlark::check_new_sheet_room(665, 4294967295u, memory).message(),
+            "a sheet of 4294967295 rows and 665 fields needs at least 45870.3 GB, more than the "
+            "8.0 GB of memory of this computer");
+  EXPECT_EQ(gridlark::check_new_sheet_room(1, 40'000'000, disk).message(),
+            "a sheet of 40000000 rows and 1 field needs at least 2.2 GB, more than the 1.0 GB "
+            "free on the disk of the database file");
+  EXPECT_EQ(gridlark::new_sheet_bytes_at_least(665, 4294967295u), 4294967295ull * (40 + 16 * 665));
 }
 
 }  // namespace
