@@ -1,7 +1,9 @@
 // Arbitrary text as one CSV record for the import's splitter. Properties: the field spans lie
 // inside the text, in order, one comma apart; a record that is not open has at least one
 // field; a text without quote characters splits exactly at its commas up to the first line
-// break; closing quotes at the end of the file changes nothing for a record that was complete.
+// break, and so does a text whose quotes all stand inside fields (never at a field start);
+// closing quotes at the end of the file changes nothing for a record that was complete; a scan
+// that stopped inside a quoted part and goes on over the longer text ends as the whole text's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +50,36 @@ std::vector<std::string> plain_fields(std::string_view text) {
   return fields;
 }
 
+// Whether no quote character of `text` stands where a field starts (at the start, or right
+// after a comma), so that none of them opens a quoted part.
+bool quotes_only_inside_fields(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"' && (i == 0 || text[i - 1] == ',')) return false;
+  }
+  return true;
+}
+
+// The text scanned in two goes, cut at `cut`: when the first part ends inside a quoted part,
+// the scan goes on over the whole text and must end exactly as one scan of it.
+void check_continued_scan(std::string_view text, std::size_t cut) {
+  gridlark::RecordScan scan;
+  std::vector<FieldSpan> spans;
+  if (gridlark::continue_record(text.substr(0, cut), scan, spans, false) !=
+      SplitResult::open_quote) {
+    return;
+  }
+  check(scan.position == cut, "an open scan stops at the end of its text");
+  const SplitResult continued = gridlark::continue_record(text, scan, spans, true);
+  std::vector<FieldSpan> whole;
+  const SplitResult once = gridlark::split_record(text, whole, true);
+  check(continued == once, "a continued scan ends as the whole text's");
+  check(spans.size() == whole.size(), "a continued scan finds the same fields");
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    check(spans[k].begin == whole[k].begin && spans[k].length == whole[k].length,
+          "a continued scan finds the same fields");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,9 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t total = 0;
   for (const auto& field : *texts) total += field.size();
   check(total <= text.size(), "field texts never grow");
-  if (text.find('"') == std::string_view::npos) {
-    check(open == SplitResult::complete, "a text without quotes is complete");
-    check(*texts == plain_fields(text), "without quotes the commas alone split");
+  if (quotes_only_inside_fields(text)) {
+    check(open == SplitResult::complete, "quotes inside fields open nothing");
+    check(*texts == plain_fields(text), "quotes inside fields are kept and the commas split");
   }
+  check_continued_scan(text, text.size() / 2);
+  if (const auto lf = text.find('\n'); lf != std::string_view::npos) check_continued_scan(text, lf);
   return 0;
 }

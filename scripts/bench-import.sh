@@ -5,6 +5,7 @@
 #   BENCH_IMPORT_ROWS   rows of the generated file (default 1000000)
 #   BENCH_DRIVER        the driver to measure (default build/gridlark-driver)
 #   BENCH_WORK          where the file and the file-mode database go (default /tmp/gridlark-bench)
+#   BENCH_STRAY_LINES   lines after the stray quote in its section (default 200000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows="${BENCH_IMPORT_ROWS:-1000000}"
@@ -18,3 +19,5 @@ if [[ ! -s "$csv" ]]; then
 fi
 command -v sqlite3 > /dev/null || { echo "bench-import: the sqlite3 shell is missing (apt-get install sqlite3)"; exit 1; }
 python3 scripts/bench_import.py "$driver" "$csv" "$work"
+# A stray quote near the top of a file against the same file without it (BENCH_STRAY_LINES).
+python3 scripts/bench_import_stray_quote.py "$driver" "$work"

@@ -2,6 +2,8 @@
 // takes no lock, draws no table name and starts no worker.
 #include "invoke/command_dispatcher.h"
 
+#include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -56,12 +58,23 @@ Answer run(const Request& request, CommandCall& call) {
 }  // namespace
 
 std::optional<Answer> command_dispatcher(const Request& request) {
-  auto extraction = extract_command(request.command, request.args);
-  if (!extraction) return std::nullopt;
-  if (auto* rejection = std::get_if<std::string>(&*extraction)) {
-    return Answer::reject(std::move(*rejection));
+  try {
+    auto extraction = extract_command(request.command, request.args);
+    if (!extraction) return std::nullopt;
+    if (auto* rejection = std::get_if<std::string>(&*extraction)) {
+      return Answer::reject(std::move(*rejection));
+    }
+    return run(request, std::get<CommandCall>(*extraction));
+  } catch (const std::bad_alloc&) {
+    // An answer too large to build (a console result or a page beyond the memory left) ends
+    // this command only: the body's locks and statements are released by their owners on the
+    // way out, and every sheet stays as it was.
+    return Answer::reject(out_of_memory_text(request.command));
   }
-  return run(request, std::get<CommandCall>(*extraction));
+}
+
+std::string out_of_memory_text(std::string_view command) {
+  return "out of memory: the answer of " + std::string(command) + " is too large to build";
 }
 
 }  // namespace gridlark

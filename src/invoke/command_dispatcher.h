@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "db_manager/db_manager.h"
@@ -23,6 +24,10 @@ struct Request {
 };
 
 // nullopt: not one of the program's commands (the layer answers "Command <name> not found").
+// A command that runs out of memory is rejected with out_of_memory_text.
 std::optional<Answer> command_dispatcher(const Request& request);
+
+// "out of memory: the answer of <command> is too large to build".
+std::string out_of_memory_text(std::string_view command);
 
 }  // namespace gridlark

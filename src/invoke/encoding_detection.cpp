@@ -35,6 +35,37 @@ DecodeScore score(std::string_view text) {
   return s;
 }
 
+Encoding japanese_by_score(const DecodeScore& euc, const DecodeScore& sjis) {
+  if (euc.replacements != sjis.replacements) {
+    return euc.replacements < sjis.replacements ? Encoding::EucJp : Encoding::ShiftJis;
+  }
+  return euc.halfwidth_katakana < sjis.halfwidth_katakana ? Encoding::EucJp : Encoding::ShiftJis;
+}
+
+// The offset of the first byte above 0x7F in `bytes`, or its size.
+std::size_t first_non_ascii(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
+// The part of `head` from its first byte above 0x7F (at `from`, after nothing but ASCII) to
+// its last byte below 0x80 after it. Both ends lie between two characters in all three
+// candidate encodings (a byte below 0x80 is never the lead or middle of a character in any of
+// them), so neither a cut at the end of the chunk nor the ASCII before it adds an error to
+// one decoding but not to another. Without such a byte the text runs to the end of the head.
+std::string_view non_ascii_text(std::string_view head, std::size_t from) {
+  std::size_t end = head.size();
+  while (end > from && static_cast<unsigned char>(head[end - 1]) >= 0x80) --end;
+  if (end == from) end = head.size();
+  return head.substr(from, end - from);
+}
+
 // The sample of the line [begin, end) of `head`, starting at `from` (a position in the line).
 EncodingDecision sample_decision(std::string_view head, std::size_t from, std::size_t end) {
   const std::size_t available = end - from;
@@ -69,12 +100,7 @@ Encoding choose_japanese_encoding(std::string_view sample) {
   std::string sjis;
   encoding::decode(Encoding::EucJp, sample, euc);
   encoding::decode(Encoding::ShiftJis, sample, sjis);
-  const DecodeScore e = score(euc);
-  const DecodeScore s = score(sjis);
-  if (e.replacements != s.replacements) {
-    return e.replacements < s.replacements ? Encoding::EucJp : Encoding::ShiftJis;
-  }
-  return e.halfwidth_katakana < s.halfwidth_katakana ? Encoding::EucJp : Encoding::ShiftJis;
+  return japanese_by_score(score(euc), score(sjis));
 }
 
 Encoding decide_sample_encoding(std::string_view sample, bool cut_by_limit) {
@@ -94,19 +120,26 @@ EncodingDecision decide_encoding(std::string_view head) {
   if (!is_ascii(head.substr(0, first_sample))) return sample_decision(head, 0, first_end);
 
   // An ASCII sample says nothing about the Japanese characters that may follow (a header line
-  // of ASCII names over rows of Shift_JIS text is common), so the first line that holds a
-  // non-ASCII byte decides instead.
-  std::size_t at = first_sample;
-  while (at < head.size() && static_cast<unsigned char>(head[at]) < 0x80) ++at;
+  // of ASCII names over rows of Shift_JIS text is common), so the rest of the head decides.
+  const std::size_t at = first_sample + first_non_ascii(head.substr(first_sample));
   if (at == head.size()) return {Encoding::Utf8, 0};
-  std::size_t begin = at;
-  while (begin > 0 && !is_line_break(head[begin - 1])) --begin;
-  std::size_t end = at;
-  while (end < head.size() && !is_line_break(head[end])) ++end;
-  // A byte above 0x7F that follows only ASCII starts a character in all three candidates, so a
-  // sample may start there when the line's own first bytes are all ASCII.
-  const std::size_t from = at - begin < kEncodingSampleLimit ? begin : at;
-  return sample_decision(head, from, end);
+  return {decide_text_encoding(non_ascii_text(head, at)), 0};
+}
+
+Encoding decide_text_encoding(std::string_view text) {
+  // Valid UTF-8 has no replacement at all, which no other decoding can beat.
+  if (check_utf8(text) == Utf8Check::valid) return Encoding::Utf8;
+  std::string utf8;
+  encoding::decode(Encoding::Utf8, text, utf8);
+  const std::size_t utf8_errors = score(utf8).replacements;
+  std::string euc;
+  std::string sjis;
+  encoding::decode(Encoding::EucJp, text, euc);
+  encoding::decode(Encoding::ShiftJis, text, sjis);
+  const DecodeScore e = score(euc);
+  const DecodeScore s = score(sjis);
+  if (utf8_errors <= e.replacements && utf8_errors <= s.replacements) return Encoding::Utf8;
+  return japanese_by_score(e, s);
 }
 
 }  // namespace gridlark

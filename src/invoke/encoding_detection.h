@@ -1,7 +1,7 @@
 // Which decoder an imported CSV file is read with, decided once per file from its first bytes:
-// a byte-order mark if there is one, else whether a sample of the first line that holds
-// non-ASCII bytes is UTF-8, else the Japanese encoding that decodes that sample with the fewer
-// errors.
+// a byte-order mark if there is one, else whether a sample of the first line is UTF-8, else
+// the Japanese encoding that decodes that sample with the fewer errors; after a first line of
+// pure ASCII, the decoding of all the non-ASCII text of the first chunk with the fewest errors.
 #pragma once
 
 #include <cstddef>
@@ -47,12 +47,17 @@ encoding::Encoding choose_japanese_encoding(std::string_view sample);
 // limit itself (not by the line's end); else choose_japanese_encoding.
 encoding::Encoding decide_sample_encoding(std::string_view sample, bool cut_by_limit);
 
+// The encoding of a text that follows a first line of pure ASCII: the one of UTF-8, EUC-JP
+// and Shift_JIS whose decoding has the fewest U+FFFD, UTF-8 winning every tie with another;
+// between the two Japanese ones, choose_japanese_encoding's rule.
+encoding::Encoding decide_text_encoding(std::string_view text);
+
 // The whole decision from the file's first bytes (the first chunk the reader read, or just the
 // first line): a byte-order mark (FE FF, FF FE, EF BB BF) decides at once; otherwise the first
 // line's sample decides when it holds a byte above 0x7F. A first line of pure ASCII decides
-// nothing: the line of `head` that holds the first byte above 0x7F is sampled instead (from
-// its start, or from that byte when it lies beyond the line's first 2,048 bytes), and a head
-// without such a byte gives UTF-8. Lines are cut at CR and LF.
+// nothing: decide_text_encoding decides over the rest of `head` from its first byte above
+// 0x7F, up to its last byte below 0x80 (so that a character cut by the chunk's end counts for
+// no decoding), and a head without such a byte gives UTF-8. Lines are cut at CR and LF.
 EncodingDecision decide_encoding(std::string_view head);
 
 }  // namespace gridlark

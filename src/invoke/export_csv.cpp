@@ -235,9 +235,17 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
 Answer invoke_export(DbManager& db, WindowRef window, const ExportArgs& args) {
   // Refused before the worker starts: the system would create the path cut at the NUL.
   if (Status clean = refuse_nul(args.filename); !clean) return Answer::from(clean);
-  spawn_worker([conn = db.conn, window = std::move(window), job = resolve_export(args)]() mutable {
-    export_worker(std::move(conn), std::move(window), std::move(job));
-  });
+  ExportJob job = resolve_export(args);
+  // An export that runs out of memory still ends with "emit-finish", which the page waits for.
+  auto out_of_memory = [window, table = job.table, file = job.filename] {
+    if (window) report_background_error(*window, table, file, "out of memory");
+    emit_finish(window.get());
+  };
+  spawn_worker(
+      [conn = db.conn, window = std::move(window), job = std::move(job)]() mutable {
+        export_worker(std::move(conn), std::move(window), std::move(job));
+      },
+      std::move(out_of_memory));
   return Answer::null();
 }
 

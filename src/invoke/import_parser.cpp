@@ -1,5 +1,7 @@
 #include "invoke/import_parser.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "invoke/import_typing.h"
@@ -105,45 +107,153 @@ void append_row(ImportParseState& state, std::string_view text, SplitResult spli
   }
 }
 
+// The batch's sizes before a line, so that a line that fails half-way leaves no part of its
+// row behind.
+struct BatchMark {
+  std::size_t rows = 0;
+  std::size_t cells = 0;
+  std::size_t text = 0;
+};
+
+BatchMark mark_of(const ImportBatch& batch) {
+  return {batch.rows.size(), batch.cells.size(), batch.text.size()};
+}
+
+void truncate_batch(ImportBatch& batch, const BatchMark& mark) {
+  // Shrinking never allocates.
+  if (batch.rows.size() > mark.rows) batch.rows.resize(mark.rows);
+  if (batch.cells.size() > mark.cells) batch.cells.resize(mark.cells);
+  if (batch.text.size() > mark.text) batch.text.resize(mark.text);
+}
+
+// Forgets the record in progress, complete or not.
+void end_record(ImportParseState& state) {
+  state.record_open = false;
+  state.scan = RecordScan{};
+  state.last_break_length = 0;
+  state.text_buffer.clear();
+}
+
+std::string record_too_long(const ImportParseState& state) {
+  return "line " + std::to_string(state.line_counter) + ": the quoted field begun on line " +
+         std::to_string(state.record_first_line) + " runs on for more than " +
+         byte_size_text(state.max_record_bytes);
+}
+
+// Decodes and scans one line and, once its record is complete, appends the record's row. The
+// scan of a record that spans lines goes on where the previous line left it, so a record is
+// read once however many lines it spans.
+Status take_line(ImportParseState& state, std::string_view line, LineEnd end) {
+  const bool at_end = end == LineEnd::end_of_file;
+  std::string_view text;
+  const bool direct = !state.record_open && state.encoding == Encoding::Utf8 &&
+                      check_utf8(line) == Utf8Check::valid;
+  if (direct) {
+    text = line;
+  } else {
+    if (!state.record_open) {
+      state.text_buffer.clear();
+    } else if (at_end && line.empty()) {
+      // The file's final line break ends the last line; it is no part of the record.
+      state.text_buffer.resize(state.text_buffer.size() - state.last_break_length);
+      state.last_break_length = 0;
+    }
+    decode_line(state.encoding, line, state.text_buffer);
+    text = state.text_buffer;
+  }
+  // A single line is bounded by the reader already; a record grows with each line it spans.
+  if (state.record_open && text.size() > state.max_record_bytes) {
+    return Status::error(record_too_long(state));
+  }
+
+  if (!state.record_open) {
+    state.spans.clear();
+    state.scan = RecordScan{};
+    state.record_first_line = state.line_counter;
+  }
+  const SplitResult split = continue_record(text, state.scan, state.spans, at_end);
+  if (split == SplitResult::open_quote) {
+    // A quoted field holds a line break: the record continues with the next line, the break
+    // kept as it stood in the file.
+    if (direct) state.text_buffer.assign(text);
+    const std::string_view line_break = line_break_text(end);
+    state.text_buffer.append(line_break);
+    state.last_break_length = line_break.size();
+    state.record_open = true;
+    return Status::ok();
+  }
+  // A lone CR that ends the file is its final line break (the reader hands it over with the
+  // last line); outside a quote it already ended the record.
+  if (split == SplitResult::closed_by_end && text.ends_with('\r')) --state.spans.back().length;
+
+  const std::size_t fields = state.spans.size();
+  if (fields > kMaxSheetFields) {
+    return Status::error("line " + std::to_string(state.line_counter) + " has " +
+                         std::to_string(fields) + " fields; a sheet holds at most " +
+                         std::to_string(kMaxSheetFields));
+  }
+  if (fields > state.columns->width()) {
+    if (Status grown = grow_columns(state, static_cast<std::uint32_t>(fields)); !grown) {
+      return grown;
+    }
+  }
+  append_row(state, text, split);
+  end_record(state);
+  return Status::ok();
+}
+
 }  // namespace
 
-SplitResult split_record(std::string_view text, std::vector<FieldSpan>& fields, bool close_at_end) {
-  fields.clear();
+SplitResult continue_record(std::string_view text, RecordScan& scan, std::vector<FieldSpan>& fields,
+                            bool close_at_end) {
   const std::size_t n = text.size();
   const char* p = text.data();
-  bool inside = false;
-  std::size_t start = 0;
-  std::size_t i = 0;
+  bool inside = scan.inside;
+  std::size_t start = scan.field_start;
+  std::size_t i = scan.position;
   while (i < n) {
-    const char c = p[i];
     if (inside) {
-      if (c == '"') {
-        if (i + 1 < n && p[i + 1] == '"') {
-          i += 2;
-          continue;
-        }
-        inside = false;
+      // A quoted part may hold a whole file of text when its quote is never closed; memchr
+      // passes over it far faster than a look at every character.
+      const void* quote = std::memchr(p + i, '"', n - i);
+      if (quote == nullptr) {
+        i = n;
+        break;
       }
+      i = static_cast<std::size_t>(static_cast<const char*>(quote) - p);
+      if (i + 1 < n && p[i + 1] == '"') {
+        i += 2;
+        continue;
+      }
+      inside = false;
       ++i;
       continue;
     }
+    const char c = p[i];
     if (c == '"') {
-      inside = true;
+      if (i == start) inside = true;
     } else if (c == ',') {
       fields.push_back({start, i - start});
       start = i + 1;
     } else if (c == '\r' || c == '\n') {
       fields.push_back({start, i - start});
+      scan = {i, start, false};
       return SplitResult::complete;
     }
     ++i;
   }
-  if (inside && !close_at_end) {
-    fields.clear();
-    return SplitResult::open_quote;
-  }
+  scan = {n, start, inside};
+  if (inside && !close_at_end) return SplitResult::open_quote;
   fields.push_back({start, n - start});
   return inside ? SplitResult::closed_by_end : SplitResult::complete;
+}
+
+SplitResult split_record(std::string_view text, std::vector<FieldSpan>& fields, bool close_at_end) {
+  fields.clear();
+  RecordScan scan;
+  const SplitResult result = continue_record(text, scan, fields, close_at_end);
+  if (result == SplitResult::open_quote) fields.clear();
+  return result;
 }
 
 void append_field_text(std::string_view text, const FieldSpan& field, bool closed_by_end,
@@ -173,6 +283,12 @@ std::optional<std::vector<std::string>> split_record_texts(std::string_view text
   return texts;
 }
 
+std::string byte_size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 Status flush_import_batch(ImportParseState& state) {
   if (state.batch.empty()) return Status::ok();
   state.last_batch_rows = state.batch.rows.size();
@@ -180,11 +296,19 @@ Status flush_import_batch(ImportParseState& state) {
   state.last_batch_text = state.batch.text.size();
   ImportBatch full = std::move(state.batch);
   state.batch = ImportBatch{};
-  // The next batch is likely as large as this one; growing it once spares the doublings.
-  state.batch.rows.reserve(state.last_batch_rows);
-  state.batch.cells.reserve(state.last_batch_cells);
-  state.batch.text.reserve(state.last_batch_text);
-  if (state.sender.send(std::move(full))) return Status::ok();
+  try {
+    // The next batch is likely as large as this one; growing it once spares the doublings.
+    state.batch.rows.reserve(state.last_batch_rows);
+    state.batch.cells.reserve(state.last_batch_cells);
+    state.batch.text.reserve(state.last_batch_text);
+  } catch (const std::bad_alloc&) {
+    // Only a saving; the batch grows as it needs.
+  }
+  try {
+    if (state.sender.send(std::move(full))) return Status::ok();
+  } catch (const std::bad_alloc&) {
+    return Status::error("out of memory after line " + std::to_string(state.line_counter));
+  }
   auto failure = state.sender.receiver_failure();
   return Status::error(failure ? *failure : "the import's inserter has stopped");
 }
@@ -202,43 +326,20 @@ Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd
   // rows, so an export read back keeps its row count.
   if (at_end && line.empty() && !state.record_open) return Status::ok();
 
-  std::string_view text;
-  const bool direct = !state.record_open && state.encoding == Encoding::Utf8 &&
-                      check_utf8(line) == Utf8Check::valid;
-  if (direct) {
-    text = line;
-  } else {
-    if (!state.record_open) state.text_buffer.clear();
-    decode_line(state.encoding, line, state.text_buffer);
-    text = state.text_buffer;
+  const BatchMark mark = mark_of(state.batch);
+  Status taken = Status::ok();
+  try {
+    taken = take_line(state, line, end);
+  } catch (const std::bad_alloc&) {
+    // Nothing of the line stays: the batch goes back to the rows before it, which are kept.
+    truncate_batch(state.batch, mark);
+    taken = Status::error("out of memory at line " + std::to_string(state.line_counter));
   }
-
-  const SplitResult split = split_record(text, state.spans, at_end);
-  if (split == SplitResult::open_quote) {
-    // A quoted field holds a line break: the record continues with the next line, the break
-    // kept as it stood in the file.
-    if (direct) state.text_buffer.assign(text);
-    state.text_buffer.append(line_break_text(end));
-    state.record_open = true;
-    return Status::ok();
+  if (!taken) {
+    end_record(state);
+    return taken;
   }
-  state.record_open = false;
-
-  const std::size_t fields = state.spans.size();
-  if (fields > kMaxSheetFields) {
-    state.text_buffer.clear();
-    return Status::error("line " + std::to_string(state.line_counter) + " has " +
-                         std::to_string(fields) + " fields; a sheet holds at most " +
-                         std::to_string(kMaxSheetFields));
-  }
-  if (fields > state.columns->width()) {
-    if (Status grown = grow_columns(state, static_cast<std::uint32_t>(fields)); !grown) {
-      state.text_buffer.clear();
-      return grown;
-    }
-  }
-  append_row(state, text, split);
-  state.text_buffer.clear();
+  if (state.record_open) return Status::ok();
   if (state.line_counter % kImportBatchLines == 0) return flush_import_batch(state);
   return Status::ok();
 }

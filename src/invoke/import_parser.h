@@ -41,12 +41,28 @@ enum class SplitResult {
   closed_by_end,
 };
 
-// Splits `text` into fields at commas outside quotes; a CR or LF outside quotes ends the
-// record. A quote character opens a quoted part wherever it stands in a field; inside one, a
-// doubled quote is passed over and a single one closes it. When the text ends inside an open
-// quote the result is open_quote, unless `close_at_end` (the end of the file), which closes the
-// quote there (closed_by_end). `fields` is cleared first and gets at least one field unless
-// the result is open_quote.
+// Where the scan of one record stands when its text so far ends inside a quoted part, so that
+// the next line continues the scan instead of reading the record again from its start.
+struct RecordScan {
+  std::size_t position = 0;     // the next character to read
+  std::size_t field_start = 0;  // where the current field begins
+  bool inside = false;          // within a quoted part
+};
+
+// Reads `text` from scan.position on and appends the fields that end there to `fields` (a
+// continued record keeps the fields of its earlier lines). Fields end at commas outside quoted
+// parts; a CR or LF outside one ends the record. A quote character opens a quoted part only
+// where a field starts (at the start of the record or right after a comma); anywhere else it
+// is an ordinary character of the field. Inside a quoted part a doubled quote is passed over
+// and a single one closes it. When the text ends inside a quoted part the result is
+// open_quote and `scan` holds where to go on once more text is appended, unless `close_at_end`
+// (the end of the file), which closes the quote there (closed_by_end). A result other than
+// open_quote has appended the record's last field.
+SplitResult continue_record(std::string_view text, RecordScan& scan, std::vector<FieldSpan>& fields,
+                            bool close_at_end);
+
+// The whole split of one text from its start: `fields` is cleared first and gets at least one
+// field unless the result is open_quote (then it is left empty).
 SplitResult split_record(std::string_view text, std::vector<FieldSpan>& fields,
                          bool close_at_end = false);
 
@@ -60,6 +76,14 @@ void append_field_text(std::string_view text, const FieldSpan& field, bool close
 // Convenience for tests and fuzzing: the field texts of `text`, or nullopt for open_quote.
 std::optional<std::vector<std::string>> split_record_texts(std::string_view text,
                                                            bool close_at_end = false);
+
+// The longest physical line, and the longest record, that an import takes: far beyond any
+// real CSV line, and a bound on what one line can make the reader hold (a file without line
+// breaks, such as a device that never ends, stops here instead of exhausting memory).
+inline constexpr std::size_t kMaxImportLineBytes = std::size_t{256} * 1024 * 1024;
+
+// "256 MiB" for the bound above; other sizes in bytes.
+std::string byte_size_text(std::size_t bytes);
 
 // Everything the parser keeps for one import, owned by the reader's thread.
 struct ImportParseState {
@@ -84,6 +108,13 @@ struct ImportParseState {
   // needed decoding; emptied once its record is complete.
   std::string text_buffer;
   bool record_open = false;
+  // Of an open record: where its scan stands, the line it began on, and the bytes of the line
+  // break appended last (taken off again when the end of the file closes the record).
+  RecordScan scan;
+  std::uint64_t record_first_line = 0;
+  std::size_t last_break_length = 0;
+  // The longest record text that is taken (kMaxImportLineBytes; smaller in tests).
+  std::size_t max_record_bytes = kMaxImportLineBytes;
 
   // Scratch reused for every line, so that the hot loop does not allocate.
   std::vector<FieldSpan> spans;
@@ -95,9 +126,11 @@ struct ImportParseState {
 // Parses one physical line (without its terminator). Counts the line, and unless it ends
 // inside an open quote (the record then continues with the next line) or is the empty text
 // after the file's last line break, adds the columns that it needs and appends one row to the
-// batch; sends the batch when the count reaches a multiple of kImportBatchLines. Fails, with
+// batch; sends the batch when the count reaches a multiple of kImportBatchLines. A record that
+// only the end of the file closes is kept without the file's final line break. Fails, with
 // nothing of the line stored, for a line of more than 665 fields (checked before any column is
-// added), a failed column statement, or an inserter that stopped.
+// added), a record longer than max_record_bytes, memory that runs out, a failed column
+// statement, or an inserter that stopped.
 Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd end);
 
 // Sends the rows that the batch holds, if any (the reader's last batch). Fails when the

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -182,6 +183,17 @@ class IndexBuildSettings {
 
 }  // namespace
 
+Status LineFramer::too_long() const {
+  return Status::error("line " + std::to_string(lines_ + 1) + " is longer than " +
+                       byte_size_text(max_line_bytes_));
+}
+
+Status LineFramer::hand_over(const LineSink& sink, std::string_view line, LineEnd end) {
+  if (line.size() > max_line_bytes_) return too_long();
+  ++lines_;
+  return sink(line, end);
+}
+
 Status LineFramer::feed(std::string_view chunk, const LineSink& sink) {
   if (first_chunk_) {
     first_chunk_ = false;
@@ -196,6 +208,8 @@ Status LineFramer::feed(std::string_view chunk, const LineSink& sink) {
   if (!scanned) return scanned;
   work_.erase(0, line_start);
   scanned_ = pos - line_start;
+  // What is left is the start of a line whose end has not come yet.
+  if (work_.size() > max_line_bytes_) return too_long();
   return Status::ok();
 }
 
@@ -220,16 +234,16 @@ Status LineFramer::scan_bytes(const LineSink& sink, std::size_t& line_start, std
     }
     const std::string_view line(p + line_start, at - line_start);
     if (p[at] == '\n') {
-      if (Status s = sink(line, LineEnd::lf); !s) return s;
+      if (Status s = hand_over(sink, line, LineEnd::lf); !s) return s;
       pos = at + 1;
     } else if (at + 1 == n) {
       pos = at;  // the next chunk's first byte tells whether an LF follows
       break;
     } else if (p[at + 1] == '\n') {
-      if (Status s = sink(line, LineEnd::cr_lf); !s) return s;
+      if (Status s = hand_over(sink, line, LineEnd::cr_lf); !s) return s;
       pos = at + 2;
     } else {
-      if (Status s = sink(line, LineEnd::cr); !s) return s;
+      if (Status s = hand_over(sink, line, LineEnd::cr); !s) return s;
       pos = at + 1;
     }
     line_start = pos;
@@ -249,13 +263,13 @@ Status LineFramer::scan_utf16(const LineSink& sink, std::size_t& line_start, std
   while (pos + 2 <= n) {
     const std::string_view line(p + line_start, pos - line_start);
     if (unit_is(pos, '\n')) {
-      if (Status s = sink(line, LineEnd::lf); !s) return s;
+      if (Status s = hand_over(sink, line, LineEnd::lf); !s) return s;
       pos += 2;
       line_start = pos;
     } else if (unit_is(pos, '\r')) {
       if (pos + 4 > n) break;  // wait for the unit after it
       const bool crlf = unit_is(pos + 2, '\n');
-      if (Status s = sink(line, crlf ? LineEnd::cr_lf : LineEnd::cr); !s) return s;
+      if (Status s = hand_over(sink, line, crlf ? LineEnd::cr_lf : LineEnd::cr); !s) return s;
       pos += crlf ? 4 : 2;
       line_start = pos;
     } else {
@@ -266,32 +280,23 @@ Status LineFramer::scan_utf16(const LineSink& sink, std::size_t& line_start, std
 }
 
 Status LineFramer::finish(const LineSink& sink) {
-  const Status s = sink(work_, LineEnd::end_of_file);
+  const Status s = hand_over(sink, work_, LineEnd::end_of_file);
   work_.clear();
   scanned_ = 0;
   return s;
 }
 
-Status read_import_file(const std::string& path, ImportParseState& state) {
-  if (Status made = create_from_template(path); !made) return made;
-  struct stat seen;
-  if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) return not_a_regular_file(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | kOpenWithoutWaiting);
-  if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
-  InputFile file(fd);
-  if (Status regular = require_regular_file(fd, path); !regular) return regular;
+namespace {
 
+Status read_lines(int fd, const std::string& path, ImportParseState& state, LineFramer& framer) {
   const auto buffer = std::make_unique<char[]>(kImportReadSize);
-  LineFramer framer;
   const LineFramer::LineSink sink = [&state](std::string_view line, LineEnd end) {
     return parse_import_line(state, line, end);
   };
   bool first = true;
   for (;;) {
     std::size_t got = 0;
-    if (Status read = fill(file.get(), buffer.get(), kImportReadSize, got, path); !read) {
-      return read;
-    }
+    if (Status read = fill(fd, buffer.get(), kImportReadSize, got, path); !read) return read;
     if (got == 0) break;
     const std::string_view chunk(buffer.get(), got);
     if (first) {
@@ -301,6 +306,26 @@ Status read_import_file(const std::string& path, ImportParseState& state) {
     if (Status framed = framer.feed(chunk, sink); !framed) return framed;
   }
   return framer.finish(sink);
+}
+
+}  // namespace
+
+Status read_import_file(const std::string& path, ImportParseState& state) {
+  LineFramer framer;
+  try {
+    if (Status made = create_from_template(path); !made) return made;
+    struct stat seen;
+    if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) return not_a_regular_file(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | kOpenWithoutWaiting);
+    if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
+    InputFile file(fd);
+    if (Status regular = require_regular_file(fd, path); !regular) return regular;
+    return read_lines(file.get(), path, state, framer);
+  } catch (const std::bad_alloc&) {
+    // The parser keeps its batch whole when a line fails, so the rows before this line are
+    // still stored.
+    return Status::error("out of memory at line " + std::to_string(framer.lines() + 1));
+  }
 }
 
 void open_worker(std::string path, std::string table, ConnectionHandle conn, WindowRef window) {
@@ -320,6 +345,9 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
   }
 
   auto channel = std::make_shared<ImportChannel>(kImportChannelCapacity);
+  // Made before the inserter starts: from there to the join nothing throws (the reading and
+  // the last batch answer running out of memory as a failure).
+  ImportParseState state(table, conn, ImportSender(channel));
   std::thread inserter;
   try {
     inserter = std::thread(insert_worker, channel, table, conn, window);
@@ -327,7 +355,6 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
     fatal(std::string("unable to start the import's inserter thread: ") + e.what());
   }
 
-  ImportParseState state(table, conn, ImportSender(channel));
   Status read = read_import_file(path, state);
   // The rows parsed before a failing line are stored all the same.
   const Status flushed = flush_import_batch(state);

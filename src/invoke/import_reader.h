@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,19 +36,31 @@ enum class FramingMode { bytes, utf16be, utf16le };
 // line; in the UTF-16 modes the same code units do, looked for at code-unit positions only so
 // that the bytes of two neighbouring characters never read as a line break. A CR at the end of
 // the bytes so far waits for the next chunk, so a CR LF split across chunks is one break.
+//
+// A line longer than `max_line_bytes` fails the framing (before the sink sees it, and as soon
+// as the bytes without a line break pass the bound), so a file without line breaks costs a
+// bounded amount of memory.
 class LineFramer {
  public:
   // Called with each line (a view valid during the call) and how it ended; a failure it
   // answers stops the framing and is answered.
   using LineSink = std::function<Status(std::string_view line, LineEnd end)>;
 
+  explicit LineFramer(std::size_t max_line_bytes = kMaxImportLineBytes)
+      : max_line_bytes_(max_line_bytes) {}
+
   Status feed(std::string_view chunk, const LineSink& sink);
   // The bytes after the last line break, even none, as the last line.
   Status finish(const LineSink& sink);
 
   FramingMode mode() const noexcept { return mode_; }
+  // Lines handed to the sink so far.
+  std::uint64_t lines() const noexcept { return lines_; }
 
  private:
+  Status hand_over(const LineSink& sink, std::string_view line, LineEnd end);
+  Status too_long() const;
+
   Status scan_bytes(const LineSink& sink, std::size_t& line_start, std::size_t& pos);
   Status scan_utf16(const LineSink& sink, std::size_t& line_start, std::size_t& pos);
 
@@ -55,13 +68,15 @@ class LineFramer {
   std::size_t scanned_ = 0;  // bytes of work_ already looked at (all within the current line)
   bool first_chunk_ = true;
   FramingMode mode_ = FramingMode::bytes;
+  std::size_t max_line_bytes_;
+  std::uint64_t lines_ = 0;
 };
 
 // Reads the file at `path` (created from kMissingFileTemplate when nothing exists there) and
 // hands every line to parse_import_line, the tail last; primes the state's encoding decision
 // from the first chunk. Fails on a path that cannot be created, opened or read, on one that is
-// not a regular file (a FIFO, a device or a folder, refused without waiting for it), and with
-// the parser's first failure.
+// not a regular file (a FIFO, a device or a folder, refused without waiting for it), a line
+// longer than kMaxImportLineBytes, memory that runs out, and with the parser's first failure.
 Status read_import_file(const std::string& path, ImportParseState& state);
 
 // The thread body of one import. Whatever fails, the channel is closed, the inserter joined and

@@ -1,7 +1,15 @@
 #include "invoke/new_sheet.h"
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "invoke/background_error.h"
@@ -18,6 +26,9 @@ namespace {
 
 constexpr std::string_view kOrdinalDecimals = ".000000";
 constexpr std::string_view kEmptyCell = ", ''";
+constexpr std::string_view kValues = ") VALUES ";
+// SQLite's own text for an allocation that failed, so both kinds read the same.
+constexpr std::string_view kOutOfMemory = "out of memory";
 
 std::string rows_prefix(std::string_view table, std::uint32_t fields) {
   std::string sql = "INSERT INTO " + quote_identifier(table) + " (ordinal";
@@ -25,7 +36,7 @@ std::string rows_prefix(std::string_view table, std::uint32_t fields) {
     sql += ", ";
     sql += quote_identifier(text_column_name(n));
   }
-  sql += ") VALUES ";
+  sql += kValues;
   return sql;
 }
 
@@ -58,6 +69,38 @@ bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_fai
   return false;
 }
 
+// "2.2 GB": sizes for a person, in decimal gigabytes as disks and memory are sold.
+std::string gigabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  return text;
+}
+
+// The room of the working database as it is now, or nullopt when the system does not say.
+std::optional<SheetRoom> database_room(DbManager& db) {
+  std::string file;
+  {
+    auto locked = db.conn->lock();
+    const char* name = sqlite3_db_filename(locked.db(), "main");
+    if (name != nullptr) file = name;
+  }
+  if (file.empty()) {
+#ifdef _SC_PHYS_PAGES
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return std::nullopt;
+    return SheetRoom{true,
+                     static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)};
+#else
+    return std::nullopt;
+#endif
+  }
+  std::error_code failed;
+  const std::filesystem::space_info disk = std::filesystem::space(file, failed);
+  if (failed) return std::nullopt;
+  return SheetRoom{false, static_cast<std::uint64_t>(disk.available)};
+}
+
 }  // namespace
 
 std::uint64_t rows_statement_length(std::string_view table, std::uint32_t fields,
@@ -85,17 +128,38 @@ std::string rows_statement(std::string_view table, std::uint32_t fields, std::ui
   return sql;
 }
 
-Status check_new_sheet(std::string_view table, std::uint32_t fields, std::uint32_t rows) {
+std::string generated_rows_statement(std::string_view table, std::uint32_t fields,
+                                     std::uint32_t rows) {
+  std::string sql = rows_prefix(table, fields);
+  sql.resize(sql.size() - kValues.size());
+  sql += ") WITH RECURSIVE n(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM n WHERE j < ";
+  sql += std::to_string(rows);
+  sql += ") SELECT j";
+  for (std::uint32_t n = 0; n < fields; ++n) sql += kEmptyCell;
+  sql += " FROM n";
+  return sql;
+}
+
+std::string rows_step_statement(std::string_view table, std::uint32_t fields, std::uint32_t rows) {
+  if (rows_statement_length(table, fields, rows) <= kLiteralRowsBytes) {
+    return rows_statement(table, fields, rows);
+  }
+  return generated_rows_statement(table, fields, rows);
+}
+
+Status insert_sheet_rows(sqlite3* db, std::string_view table, std::uint32_t fields,
+                         std::uint32_t rows) {
+  try {
+    return execute_one(db, rows_step_statement(table, fields, rows));
+  } catch (const std::bad_alloc&) {
+    return Status::error(std::string(kOutOfMemory));
+  }
+}
+
+Status check_new_sheet(std::uint32_t fields) {
   if (fields > kMaxSheetFields) {
     return Status::error("a sheet holds at most " + std::to_string(kMaxSheetFields) + " fields; " +
                          std::to_string(fields) + " were asked for");
-  }
-  const std::uint64_t length = rows_statement_length(table, fields, rows);
-  if (length > kSqlLengthLimit) {
-    return Status::error("a sheet of " + std::to_string(rows) + " rows and " +
-                         std::to_string(fields) + " fields needs a statement of " +
-                         std::to_string(length) + " bytes, above SQLite's limit of " +
-                         std::to_string(kSqlLengthLimit) + " bytes");
   }
   return Status::ok();
 }
@@ -103,26 +167,39 @@ Status check_new_sheet(std::string_view table, std::uint32_t fields, std::uint32
 void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle conn,
                          std::uint32_t fields, std::uint32_t rows) {
   std::string failure;
-  // Each step's texts are made before its lock is taken, so a hold is only the work.
-  const auto creation = creation_statements(table);
-  bool ok = run_step(conn, table, OnFailure::keep, failure, [&](sqlite3* db) {
-    if (Status settings = run_table_settings(db); !settings) return settings;
-    return execute_each(db, creation);
-  });
-  for (std::uint32_t n = 1; ok && n <= fields; ++n) {
-    const auto columns = field_column_statements(table, n);
-    ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return execute_each(db, columns); });
-  }
-  if (ok && rows > 0) {
-    const std::string insert = rows_statement(table, fields, rows);
-    ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return execute_one(db, insert); });
-  }
-  if (ok) {
-    const auto indexes = field_index_statements(table, fields);
-    ok = run_step(conn, table, OnFailure::drop, failure,
-                  [&](sqlite3* db) { return execute_each(db, indexes); });
+  bool ok = false;
+  bool created = false;
+  try {
+    // Each step's texts are made before its lock is taken, so a hold is only the work.
+    const auto creation = creation_statements(table);
+    ok = run_step(conn, table, OnFailure::keep, failure, [&](sqlite3* db) {
+      if (Status settings = run_table_settings(db); !settings) return settings;
+      return execute_each(db, creation);
+    });
+    created = ok;
+    for (std::uint32_t n = 1; ok && n <= fields; ++n) {
+      const auto columns = field_column_statements(table, n);
+      ok = run_step(conn, table, OnFailure::drop, failure,
+                    [&](sqlite3* db) { return execute_each(db, columns); });
+    }
+    if (ok && rows > 0) {
+      ok = run_step(conn, table, OnFailure::drop, failure,
+                    [&](sqlite3* db) { return insert_sheet_rows(db, table, fields, rows); });
+    }
+    if (ok) {
+      const auto indexes = field_index_statements(table, fields);
+      ok = run_step(conn, table, OnFailure::drop, failure,
+                    [&](sqlite3* db) { return execute_each(db, indexes); });
+    }
+  } catch (const std::bad_alloc&) {
+    // Between two steps, where no lock is held: the half-built table goes as after a failing
+    // step.
+    ok = false;
+    failure = kOutOfMemory;
+    if (created) {
+      auto locked = conn->lock();
+      (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
+    }
   }
   // Both events go out after the last release of the lock.
   if (!ok) {
@@ -132,12 +209,29 @@ void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle c
   window->emit("emit-open", nlohmann::json(table).dump());
 }
 
+std::uint64_t new_sheet_bytes_at_least(std::uint32_t fields, std::uint32_t rows) {
+  return static_cast<std::uint64_t>(rows) * (40 + 16 * static_cast<std::uint64_t>(fields));
+}
+
+Status check_new_sheet_room(std::uint32_t fields, std::uint32_t rows, const SheetRoom& room) {
+  const std::uint64_t needed = new_sheet_bytes_at_least(fields, rows);
+  if (needed <= room.bytes) return Status::ok();
+  const std::string field_word = fields == 1 ? " field" : " fields";
+  return Status::error(
+      "a sheet of " + std::to_string(rows) + " rows and " + std::to_string(fields) + field_word +
+      " needs at least " + gigabytes(needed) + ", more than the " + gigabytes(room.bytes) +
+      (room.in_memory ? " of memory of this computer" : " free on the disk of the database file"));
+}
+
 Answer invoke_create_sheet(DbManager& db, WindowRef window, std::uint32_t column,
                            std::uint32_t record) {
-  std::string table = new_table_name();
-  if (Status checked = check_new_sheet(table, column, record); !checked) {
-    return Answer::reject(checked.message());
+  if (Status checked = check_new_sheet(column); !checked) return Answer::reject(checked.message());
+  if (const auto room = database_room(db)) {
+    if (Status fits = check_new_sheet_room(column, record, *room); !fits) {
+      return Answer::reject(fits.message());
+    }
   }
+  std::string table = new_table_name();
   const std::string answer = nlohmann::json(table).dump();
   spawn_worker([window = std::move(window), table = std::move(table), conn = db.conn, column,
                 record]() mutable {

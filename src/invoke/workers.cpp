@@ -1,7 +1,9 @@
 #include "invoke/workers.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -18,16 +20,30 @@ void worker_ended() {
   std::lock_guard lock(g_mutex);
   if (--g_running == 0) g_idle.notify_all();
 }
+
+void run_guarded(const std::function<void()>& work, const std::function<void()>& on_out_of_memory) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    std::fputs("gridlark: a background task ran out of memory and stopped\n", stderr);
+    if (!on_out_of_memory) return;
+    try {
+      on_out_of_memory();
+    } catch (const std::bad_alloc&) {
+      std::fputs("gridlark: a background task could not report running out of memory\n", stderr);
+    }
+  }
+}
 }  // namespace
 
-void spawn_worker(std::function<void()> body) {
+void spawn_worker(std::function<void()> body, std::function<void()> on_out_of_memory) {
   {
     std::lock_guard lock(g_mutex);
     ++g_running;
   }
   try {
-    std::thread([work = std::move(body)] {
-      work();
+    std::thread([work = std::move(body), on_oom = std::move(on_out_of_memory)] {
+      run_guarded(work, on_oom);
       worker_ended();
     }).detach();
   } catch (const std::system_error& e) {

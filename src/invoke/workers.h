@@ -7,8 +7,11 @@
 namespace gridlark {
 
 // Starts `body` on a new detached thread with the default stack and answers once the thread
-// has started. A thread that cannot be started is fatal (an exhausted resource).
-void spawn_worker(std::function<void()> body);
+// has started. A thread that cannot be started is fatal (an exhausted resource). A body that
+// runs out of memory ends the worker, not the program: the failure is written to standard
+// error and `on_out_of_memory` (when given) runs, so that the worker can still send the event
+// that the interface waits for; whatever the body held is released on the way out.
+void spawn_worker(std::function<void()> body, std::function<void()> on_out_of_memory = {});
 
 // Blocks until no worker started by spawn_worker is running.
 void wait_for_workers();

@@ -2,6 +2,7 @@
 // before any table or worker exists, and the worker's failure report.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "support/driver_process.h"
@@ -72,14 +73,32 @@ TEST(CreateSheet, RefusesWhatCannotBeBuiltBeforeAnyWork) {
   DriverProcess driver;
   EXPECT_EQ(driver.err("invoke_create_sheet", {{"column", 666}, {"record", 1}}),
             "a sheet holds at most 665 fields; 666 were asked for");
-  const auto long_text = driver.err("invoke_create_sheet", {{"column", 50}, {"record", 5000000}});
-  EXPECT_EQ(long_text.rfind("a sheet of 5000000 rows and 50 fields needs a statement of ", 0), 0u)
-      << long_text;
-  EXPECT_NE(long_text.find("above SQLite's limit of 1000000000 bytes"), std::string::npos);
+  // Tens of terabytes fit in no computer's memory: refused at once instead of filling it.
+  const auto huge = driver.err("invoke_create_sheet", {{"column", 665}, {"record", 4294967295u}});
+  EXPECT_EQ(huge.rfind("a sheet of 4294967295 rows and 665 fields needs at least 45870.3 GB, "
+                       "more than the ",
+                       0),
+            0u)
+      << huge;
+  EXPECT_TRUE(huge.ends_with(" of memory of this computer")) << huge;
   // Nothing was made: no table and no worker (so no event).
   EXPECT_EQ(console(driver, "SELECT COUNT(*) FROM sqlite_master"), json::parse(R"([["0"]])"));
   EXPECT_EQ(driver.finish(), 0);
   EXPECT_TRUE(driver.events().empty());
+}
+
+// A sheet past the size of one literal rows statement (whose text would grow with it, to
+// gigabytes for tens of millions of rows) gets every row all the same, in order.
+TEST(CreateSheet, ALargeSheetGetsEveryRow) {
+  DriverProcess driver;
+  const unsigned rows = 300000;
+  const auto t = built_sheet(driver, 2, rows);
+  EXPECT_EQ(console(driver,
+                    "SELECT count(*), min(id), max(id), sum(ordinal = id), sum(col_2 = ''), "
+                    "count(col_1_real) FROM \"" +
+                        t + "\""),
+            json::array({json::array({"300000", "1", "300000", "300000", "300000", "0"})}));
+  EXPECT_EQ(driver.ok("invoke_info", {{"table", t}})["total"], rows);
 }
 
 TEST(CreateSheet, TheWidestSheetIsBuilt) {
@@ -93,7 +112,10 @@ TEST(CreateSheet, TheWidestSheetIsBuilt) {
 // "emit-open" when the worker finished before the removal reached it (then nothing failed).
 // Short commands keep the driver's output flowing while we look.
 json worker_outcome(DriverProcess& driver, const std::string& table) {
-  for (int round = 0; round < 6000; ++round) {
+  // Bounded by time, not by rounds: on a loaded machine the worker's 665 fields can take longer
+  // than any fixed number of quick round trips.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
     for (const auto& event : driver.events()) {
       if (event["event"] == "emit-error" && event["payload"]["table"] == table) return event;
       if (event["event"] == "emit-open" && event["payload"] == table) return event;

@@ -95,7 +95,7 @@ TEST(ImportDriver, FileShapes) {
       {"one byte then LF", "a\nb", {"1|'a'", "2|'b'"}},
       {"ragged rows", "a\n1,2,3\nb,c", {"1|'a'|NULL|NULL", "2|'1'|'2'|'3'", "3|'b'|'c'|''"}},
       {"doubled quotes in a wrapped field", "\"say \"\"hi\"\"\",x", {"1|'say \"hi\"'|'x'"}},
-      {"quotes inside an unwrapped field stay", "ab\"c,d\"e,f", {"1|'ab\"c,d\"e'|'f'"}},
+      {"quotes inside an unwrapped field stay", "ab\"c,d\"e,f", {"1|'ab\"c'|'d\"e'|'f'"}},
       {"quoted line breaks are kept as they stood",
        "1,\"a\r\nb\nc\rd\",2\n3,x,y\n",
        {"4|'1'|'a\r\nb\nc\rd'|'2'", "5|'3'|'x'|'y'"}},
@@ -105,6 +105,34 @@ TEST(ImportDriver, FileShapes) {
   DriverProcess d;
   for (const auto& c : cases) {
     const std::string table = import(d, dir.write("f.csv", c.bytes));
+    EXPECT_EQ(dump(d, table), c.rows) << c.what;
+  }
+  EXPECT_EQ(count_events(d, "emit-error"), 0u);
+}
+
+// A quote opens a quoted part only at the start of a field; a stray one elsewhere is kept as
+// it stands and merges nothing. A quote that does open one and is never closed runs to the end
+// of the file, which closes it without the file's final line break.
+TEST(ImportDriver, StrayAndUnclosedQuotes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"a stray quote in a field",
+       "name,size\n5\" floppy,12\nother,3\nlast,4\n",
+       {"1|'name'|'size'", "2|'5\" floppy'|'12'", "3|'other'|'3'", "4|'last'|'4'"}},
+      {"a stray quote at the end of a field", "a\",b\nc,d\"\n", {"1|'a\"'|'b'", "2|'c'|'d\"'"}},
+      {"after a blank", "x, \"y\nz\n", {"1|'x'|' \"y'", "2|'z'|''"}},
+      {"unclosed, final LF", "1,\"open\nrest\n", {"3|'1'|'open\nrest'"}},
+      {"unclosed, final CR LF", "1,\"open\r\nrest\r\n", {"3|'1'|'open\r\nrest'"}},
+      {"unclosed, final lone CR", "1,\"open\rrest\r", {"2|'1'|'open\rrest'"}},
+  };
+  TempDir dir;
+  DriverProcess d;
+  for (const auto& c : cases) {
+    const std::string table = import(d, dir.write("q.csv", c.bytes));
     EXPECT_EQ(dump(d, table), c.rows) << c.what;
   }
   EXPECT_EQ(count_events(d, "emit-error"), 0u);
@@ -149,6 +177,12 @@ TEST(ImportDriver, Encodings) {
   const std::string long_first = std::string(2047, 'a') + "あ,い\nう";
   EXPECT_EQ(dump(d, import(d, dir.write("long.csv", long_first))),
             (std::vector<std::string>{"1|'" + std::string(2047, 'a') + "あ'|'い'", "2|'う'|''"}));
+  // One stray byte after an ASCII first line does not decide for the whole file: the UTF-8
+  // rows around it stay UTF-8 and the byte alone becomes U+FFFD.
+  const std::string stray = "id,name\n1,caf\xE9\n2,日本語テキスト\n";
+  EXPECT_EQ(
+      dump(d, import(d, dir.write("stray.csv", stray))),
+      (std::vector<std::string>{"1|'id'|'name'", "2|'1'|'caf\uFFFD'", "3|'2'|'日本語テキスト'"}));
   // EUC-JP katakana words, which read as Shift_JIS without an error.
   const std::string euc = in(gridlark::encoding::Encoding::EucJp, "コード,データ\nテスト");
   EXPECT_EQ(dump(d, import(d, dir.write("euc.csv", euc))),
@@ -280,10 +314,15 @@ TEST(ImportDriver, FailuresAreReportedAndNothingWaits) {
   };
   std::string wide = "a,b\nc,d\n" + std::string(665, ',') + "\nnot,read\n";
   mkdir((dir.path() + "/folder").c_str(), 0755);
+  // Two rows, then a line without end: a sparse file, so the test writes almost nothing.
+  const std::string endless = dir.write("endless.csv", "a,b\nc,d\n");
+  ASSERT_EQ(truncate(endless.c_str(), gridlark::kMaxImportLineBytes + 4096), 0);
   const Case cases[] = {
       {"missing folder", dir.path() + "/no/such/dir.csv", "cannot create", "0"},
       {"a folder", dir.path() + "/folder", "cannot read", "0"},
       {"too many fields", dir.write("wide.csv", wide), "line 3 has 666 fields", "2"},
+      {"a line without end", endless, "line 3 is longer than 256 MiB", "2"},
+      {"a device without end", "/dev/zero", "not a regular file", "0"},
   };
   for (const auto& c : cases) {
     const std::string table = d.ok("invoke_open", {{"file", c.path}}).get<std::string>();

@@ -91,6 +91,42 @@ TEST(EncodingDetection, AsciiFirstLineDefersToTheFirstNonAsciiLine) {
   EXPECT_EQ(decide_encoding(long_ascii + in(Encoding::EucJp, kJapanese)).encoding, Encoding::EucJp);
 }
 
+// After an ASCII first line the whole non-ASCII text of the head decides, not the first line
+// that holds some: one stray byte in a UTF-8 file must not turn it into Shift_JIS, and a stray
+// byte among Japanese rows must not turn them into UTF-8.
+TEST(EncodingDetection, AsciiFirstLineTheFewestReplacementsWin) {
+  const std::string header = "id,name\n";
+  struct Case {
+    const char* what;
+    std::string head;
+    Encoding encoding;
+  };
+  const Case cases[] = {
+      {"a stray Latin-1 byte before UTF-8 rows", header + "1,caf\xE9\n2,日本語テキスト\n",
+       Encoding::Utf8},
+      {"a stray byte after UTF-8 rows", header + "1," + kJapanese + "\n2,caf\xE9\n",
+       Encoding::Utf8},
+      {"Shift_JIS rows with a stray byte",
+       header + "1,\xFF\n2," + in(Encoding::ShiftJis, kJapanese) + "\n", Encoding::ShiftJis},
+      {"EUC-JP rows with a stray byte",
+       header + "1,\x80\n2," + in(Encoding::EucJp, kJapanese + "東京都") + "\n", Encoding::EucJp},
+      {"EUC-JP katakana (clean as Shift_JIS too)",
+       header + in(Encoding::EucJp, "コード,データ\nテスト"), Encoding::EucJp},
+      // One error in each: UTF-8 wins the tie.
+      {"a lone byte", header + "\xE9\n", Encoding::Utf8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decide_encoding(c.head).encoding, c.encoding) << c.what;
+  }
+  // A character cut by the end of the chunk counts against no decoding.
+  const std::string sjis = in(Encoding::ShiftJis, kJapanese + kJapanese);
+  EXPECT_EQ(decide_encoding(header + sjis.substr(0, sjis.size() - 1)).encoding, Encoding::ShiftJis);
+  const std::string utf8 = header + kJapanese + "\n" + kJapanese;
+  for (std::size_t cut = 1; cut <= 2; ++cut) {
+    EXPECT_EQ(decide_encoding(utf8.substr(0, utf8.size() - cut)).encoding, Encoding::Utf8) << cut;
+  }
+}
+
 TEST(EncodingDetection, Utf8CharacterCutBySampleLimitStillCounts) {
   // "あ" is three bytes; place it across bytes 2,048 and 2,049 of a long first line.
   const std::string line = std::string(kEncodingSampleLimit - 1, 'a') + "あ" + "tail";

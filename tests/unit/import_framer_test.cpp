@@ -173,6 +173,55 @@ TEST(ImportFramer, LineLongerThanAChunkIsHandedOverWhole) {
   EXPECT_EQ(lines[2], (Line{"end", eof}));
 }
 
+// A line past the bound fails the framing before the sink sees it, whether its end arrives
+// in the same chunk or never arrives; the lines before it are handed over, and a line of
+// exactly the bound passes.
+TEST(ImportFramer, LinesPastTheBoundFail) {
+  constexpr std::size_t kBound = 16;
+  const std::string at_bound(kBound, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    std::size_t lines_before;
+  };
+  const Case cases[] = {
+      {"its end in the same chunk", {"ab\n" + at_bound + "y\nz"}, 1},
+      {"its end in a later chunk", {"ab\ncd\n" + at_bound, "y", "\n"}, 2},
+      {"no end at all", {"ab\n" + at_bound, "y"}, 1},
+      {"the same in UTF-16", {std::string("\xFF\xFE", 2) + at_bound + "z"}, 0},
+  };
+  for (const auto& c : cases) {
+    LineFramer framer(kBound);
+    std::size_t handed = 0;
+    const LineFramer::LineSink sink = [&](std::string_view line, LineEnd) {
+      EXPECT_LE(line.size(), kBound);
+      ++handed;
+      return Status::ok();
+    };
+    Status s = Status::ok();
+    for (const auto& chunk : c.chunks) {
+      if (s.is_ok()) s = framer.feed(chunk, sink);
+    }
+    if (s.is_ok()) s = framer.finish(sink);
+    ASSERT_FALSE(s.is_ok()) << c.what;
+    EXPECT_EQ(s.message(),
+              "line " + std::to_string(c.lines_before + 1) + " is longer than 16 bytes")
+        << c.what;
+    EXPECT_EQ(handed, c.lines_before) << c.what;
+  }
+  LineFramer framer(kBound);
+  std::vector<std::string> lines;
+  const LineFramer::LineSink keep = [&](std::string_view line, LineEnd) {
+    lines.emplace_back(line);
+    return Status::ok();
+  };
+  ASSERT_TRUE(framer.feed(at_bound + "\n", keep).is_ok());
+  ASSERT_TRUE(framer.feed(at_bound, keep).is_ok());
+  ASSERT_TRUE(framer.finish(keep).is_ok());
+  EXPECT_EQ(lines, (std::vector<std::string>{at_bound, at_bound}));
+  EXPECT_EQ(gridlark::byte_size_text(gridlark::kMaxImportLineBytes), "256 MiB");
+}
+
 TEST(ImportFramer, SinkFailureStopsTheFraming) {
   LineFramer framer;
   int calls = 0;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db_manager/db_manager.h"
@@ -140,8 +141,87 @@ TEST_F(ImportParser, QuotedLineBreaksKeepTheirBytes) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "a\r\nb\rc\nd\"e", "2"}));
   EXPECT_EQ(batches[0].rows[0].ordinal, 4.0);
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"3", "tail\n", ""}));
+  // The file's final line break ends the last line; it is not part of the cell.
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"3", "tail", ""}));
   EXPECT_EQ(batches[0].rows[1].ordinal, 6.0);
+}
+
+// How the end of the file closes a record that is still open: the breaks between its lines
+// stay, the file's final line break (an empty last line, or a lone CR that the reader hands
+// over with the last line) does not.
+TEST_F(ImportParser, TheEndOfTheFileClosesAnOpenRecordWithoutItsFinalBreak) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, LineEnd>> lines;
+    std::vector<std::string> row;
+  };
+  const Case cases[] = {
+      {"final LF",
+       {{"1,\"a", LineEnd::lf}, {"b", LineEnd::lf}, {"", LineEnd::end_of_file}},
+       {"1", "a\nb"}},
+      {"final CR LF",
+       {{"1,\"a", LineEnd::cr_lf}, {"b", LineEnd::cr_lf}, {"", LineEnd::end_of_file}},
+       {"1", "a\r\nb"}},
+      {"no final break", {{"1,\"a", LineEnd::lf}, {"b", LineEnd::end_of_file}}, {"1", "a\nb"}},
+      {"final lone CR", {{"1,\"a", LineEnd::lf}, {"b\r", LineEnd::end_of_file}}, {"1", "a\nb"}},
+      {"opened on the last line", {{"1,\"a\r", LineEnd::end_of_file}}, {"1", "a"}},
+      {"an empty line inside",
+       {{"\"a", LineEnd::lf}, {"", LineEnd::lf}, {"", LineEnd::end_of_file}},
+       {"a\n"}},
+  };
+  for (const auto& c : cases) {
+    DbManager fresh;
+    const std::string t = "Tparser02";
+    {
+      auto locked = fresh.conn->lock();
+      ASSERT_TRUE(create_sheet_table(locked.db(), t).is_ok());
+    }
+    auto ch = std::make_shared<ImportChannel>(10);
+    ImportParseState st{t, fresh.conn, ImportSender(ch)};
+    for (const auto& [bytes, end] : c.lines) ASSERT_TRUE(parse_import_line(st, bytes, end).is_ok());
+    ASSERT_TRUE(flush_import_batch(st).is_ok());
+    st.sender.close();
+    const auto batch = ch->receive();
+    ASSERT_TRUE(batch.has_value()) << c.what;
+    const auto rows = texts(*batch);
+    ASSERT_EQ(rows.size(), 1u) << c.what;
+    EXPECT_EQ(rows[0], c.row) << c.what;
+  }
+}
+
+// A quote within a field is an ordinary character: it opens no quoted part, so the lines after
+// it stay rows of their own.
+TEST_F(ImportParser, AStrayQuoteKeepsTheLinesAfterItApart) {
+  ASSERT_TRUE(line("name,size").is_ok());
+  ASSERT_TRUE(line("5\" floppy,12").is_ok());
+  ASSERT_TRUE(line("other,3").is_ok());
+  ASSERT_TRUE(line("last,4").is_ok());
+  ASSERT_TRUE(line("", LineEnd::end_of_file).is_ok());
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  const auto rows = texts(sent().at(0));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"5\" floppy", "12"}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"last", "4"}));
+}
+
+// A quote that is never closed makes the rest of the file one record, which is bounded: past
+// the bound the import stops with a clear text, and the rows before the record are kept.
+TEST_F(ImportParser, ARecordPastTheBoundFails) {
+  state.max_record_bytes = 64;
+  ASSERT_TRUE(line("kept,1").is_ok());
+  ASSERT_TRUE(line("x,\"never closed").is_ok());
+  Status s = Status::ok();
+  int lines = 2;
+  while (s.is_ok() && lines < 100) {
+    s = line("more text inside the quote");
+    ++lines;
+  }
+  ASSERT_FALSE(s.is_ok());
+  EXPECT_EQ(lines, 4);
+  EXPECT_EQ(s.message(), "line 4: the quoted field begun on line 2 runs on for more than 64 bytes");
+  EXPECT_TRUE(state.text_buffer.empty());
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  EXPECT_EQ(texts(sent().at(0)), (std::vector<std::vector<std::string>>{{"kept", "1"}}));
 }
 
 TEST_F(ImportParser, DecodingFollowsTheFirstLine) {

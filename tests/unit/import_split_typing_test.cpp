@@ -37,9 +37,15 @@ TEST(ImportSplit, FieldsOfCompleteRecords) {
       {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
       {"\"\"\"\"", {"\""}},
       {"\"a\"\"\",b", {"a\"", "b"}},
-      // A quote in the middle of a field opens a quoted part; the field keeps all its quotes.
-      {"ab\"c,d\"e,f", {"ab\"c,d\"e", "f"}},
+      // A quote opens a quoted part only where a field starts; anywhere else it is an
+      // ordinary character of the field and stays.
+      {"ab\"c,d\"e,f", {"ab\"c", "d\"e", "f"}},
       {"a\"\"b,c", {"a\"\"b", "c"}},
+      {"5\" floppy,12", {"5\" floppy", "12"}},
+      {"a,b\"", {"a", "b\""}},
+      {" \"a,b\"", {" \"a", "b\""}},
+      {"\"a\"x\"y,z", {"\"a\"x\"y", "z"}},
+      {"\"a,b\"c,d", {"\"a,b\"c", "d"}},
       // A line break outside quotes ends the record; the rest is not read.
       {"x,y\rz,w", {"x", "y"}},
       {"x,y\n", {"x", "y"}},
@@ -58,7 +64,7 @@ TEST(ImportSplit, FieldsOfCompleteRecords) {
 }
 
 TEST(ImportSplit, OpenQuoteIsReportedUnlessTheFileEnds) {
-  const std::string open_texts[] = {"\"", "a,\"b", "\"x\"\"", "ab\"c,d", "\"l1\n"};
+  const std::string open_texts[] = {"\"", "a,\"b", "\"x\"\"", "\"l1\n", "a,\"b\"\",c"};
   for (const auto& text : open_texts) {
     EXPECT_FALSE(split_record_texts(text).has_value()) << text;
   }
@@ -68,14 +74,44 @@ TEST(ImportSplit, OpenQuoteIsReportedUnlessTheFileEnds) {
     Fields fields;
   };
   const Case closed[] = {
-      {"\"", {""}},         {"a,\"b", {"a", "b"}},    {"a,\"b\n", {"a", "b\n"}},
-      {"\"x\"\"", {"x\""}}, {"ab\"c,d", {"ab\"c,d"}},
+      {"\"", {""}},         {"a,\"b", {"a", "b"}},           {"a,\"b\n", {"a", "b\n"}},
+      {"\"x\"\"", {"x\""}}, {"a,\"b\"\",c", {"a", "b\",c"}},
   };
   for (const auto& c : closed) {
     const auto fields = split_record_texts(c.text, true);
     ASSERT_TRUE(fields.has_value()) << c.text;
     EXPECT_EQ(*fields, c.fields) << c.text;
   }
+}
+
+// A record whose quoted field spans lines is scanned once: each further line continues from
+// where the scan stopped, with the fields found so far, and ends as the whole text would.
+TEST(ImportSplit, ContinuedScanEqualsTheWholeText) {
+  const std::vector<std::string> lines = {"1,\"a", "b,\"\"c", "", "d\",x,\"e\""};
+  std::string text = lines[0];
+  gridlark::RecordScan scan;
+  std::vector<gridlark::FieldSpan> fields;
+  ASSERT_EQ(gridlark::continue_record(text, scan, fields, false),
+            gridlark::SplitResult::open_quote);
+  EXPECT_EQ(fields.size(), 1u);  // "1" is found and kept
+  EXPECT_EQ(scan.position, text.size());
+  for (std::size_t k = 1; k < 4; ++k) {
+    const std::size_t before = scan.position;
+    text += "\n" + lines[k];
+    const auto result = gridlark::continue_record(text, scan, fields, false);
+    EXPECT_EQ(before, text.size() - lines[k].size() - 1) << "the scan goes on where it stopped";
+    const auto expected =
+        k < 3 ? gridlark::SplitResult::open_quote : gridlark::SplitResult::complete;
+    EXPECT_EQ(result, expected) << k;
+  }
+  std::vector<gridlark::FieldSpan> whole;
+  ASSERT_EQ(gridlark::split_record(text, whole), gridlark::SplitResult::complete);
+  ASSERT_EQ(fields.size(), whole.size());
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    EXPECT_EQ(fields[k].begin, whole[k].begin) << k;
+    EXPECT_EQ(fields[k].length, whole[k].length) << k;
+  }
+  EXPECT_EQ(*split_record_texts(text), (Fields{"1", "a\nb,\"c\n\nd", "x", "e"}));
 }
 
 TEST(ImportTyping, Numbers) {

@@ -1,8 +1,11 @@
-// The new sheet's rows statement: its exact text, the length computed without building it
-// (which the refusal before any work relies on), and the refusals themselves.
+// The new sheet's rows statements: their exact texts, the length computed without building the
+// literal one, which of the two a sheet gets, and the refusals.
 #include "invoke/new_sheet.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
 
 #include "db_manager/db_manager.h"
 
@@ -35,18 +38,81 @@ TEST(NewSheetStatement, LengthMatchesTheBuiltText) {
   EXPECT_GT(gridlark::rows_statement_length("Tabcdefgh", 665, 4294967295u), 1.1e13);
 }
 
-TEST(NewSheetStatement, Refusals) {
-  EXPECT_TRUE(gridlark::check_new_sheet("Tabcdefgh", 665, 100));
-  EXPECT_TRUE(gridlark::check_new_sheet("Tabcdefgh", 50, 10000));
-  EXPECT_FALSE(gridlark::check_new_sheet("Tabcdefgh", 666, 0));
-  // Near 4.6 million rows of 50 fields the statement passes 1,000,000,000 bytes.
-  EXPECT_TRUE(gridlark::check_new_sheet("Tabcdefgh", 50, 4'500'000));
-  EXPECT_FALSE(gridlark::check_new_sheet("Tabcdefgh", 50, 4'700'000));
-  // The limit assumed here is the one the SQLite build enforces.
+// Every sheet the interface's dialog asks for keeps its literal statement; a larger one gets a
+// statement of fixed size that generates the same rows.
+TEST(NewSheetStatement, LargeSheetsGenerateTheirRows) {
+  EXPECT_EQ(gridlark::generated_rows_statement("T1", 2, 5),
+            "INSERT INTO \"T1\" (ordinal, \"col_1\", \"col_2\") WITH RECURSIVE n(j) AS (SELECT 1 "
+            "UNION ALL SELECT j + 1 FROM n WHERE j < 5) SELECT j, '', '' FROM n");
+  EXPECT_EQ(gridlark::generated_rows_statement("T1", 0, 2),
+            "INSERT INTO \"T1\" (ordinal) WITH RECURSIVE n(j) AS (SELECT 1 UNION ALL SELECT j + "
+            "1 FROM n WHERE j < 2) SELECT j FROM n");
+  const std::string table = "Tabcdefgh";
+  EXPECT_EQ(gridlark::rows_step_statement(table, 50, 10000),
+            gridlark::rows_statement(table, 50, 10000));
+  EXPECT_EQ(gridlark::rows_step_statement(table, 50, 20000),
+            gridlark::generated_rows_statement(table, 50, 20000));
+  EXPECT_EQ(gridlark::rows_step_statement(table, 1, 40'000'000),
+            gridlark::generated_rows_statement(table, 1, 40'000'000));
+}
+
+// The rows step on a real table, in both forms: rows 1 to N exactly once, row j with id j and
+// ordinal j, and a failing statement leaves no row.
+TEST(NewSheetStatement, RowsStepIsWholeOrNothing) {
   gridlark::DbManager manager;
   auto locked = manager.conn->lock();
-  EXPECT_EQ(static_cast<std::uint64_t>(sqlite3_limit(locked.db(), SQLITE_LIMIT_SQL_LENGTH, -1)),
-            gridlark::kSqlLengthLimit);
+  sqlite3* db = locked.db();
+  const auto count = [&](const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const auto n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return n;
+  };
+  for (const std::uint32_t rows : {3u, 200'000u}) {
+    const std::string t = "T" + std::to_string(rows);
+    const std::string create =
+        "CREATE TABLE " + t + " (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, col_1 TEXT)";
+    ASSERT_EQ(sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(gridlark::insert_sheet_rows(db, t, 1, rows).is_ok()) << rows;
+    EXPECT_EQ(count("SELECT count(*) FROM " + t +
+                    " WHERE ordinal = id AND typeof(ordinal) = 'real' AND col_1 = ''"),
+              rows);
+    EXPECT_EQ(count("SELECT max(id) FROM " + t), rows);
+
+    // A unique index that the last row meets: none of the rows before it stays.
+    const std::string unique = "CREATE TABLE U" + t +
+                               " (id INTEGER PRIMARY KEY, ordinal REAL UNIQUE, col_1 TEXT); "
+                               "INSERT INTO U" +
+                               t + " (id, ordinal) VALUES (-1, " + std::to_string(rows) + ")";
+    ASSERT_EQ(sqlite3_exec(db, unique.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto failed = gridlark::insert_sheet_rows(db, "U" + t, 1, rows);
+    EXPECT_FALSE(failed.is_ok());
+    EXPECT_NE(failed.message().find("UNIQUE"), std::string::npos) << failed.message();
+    EXPECT_EQ(count("SELECT count(*) FROM U" + t), 1);
+    EXPECT_EQ(sqlite3_get_autocommit(db), 1);
+  }
+}
+
+TEST(NewSheetStatement, Refusals) {
+  EXPECT_TRUE(gridlark::check_new_sheet(665));
+  EXPECT_TRUE(gridlark::check_new_sheet(0));
+  EXPECT_FALSE(gridlark::check_new_sheet(666));
+
+  // A sheet that cannot fit where the database keeps its pages is refused before any work.
+  using gridlark::SheetRoom;
+  const SheetRoom memory{true, 8'000'000'000};
+  const SheetRoom disk{false, 1'000'000'000};
+  EXPECT_TRUE(gridlark::check_new_sheet_room(50, 10000, memory));
+  EXPECT_TRUE(gridlark::check_new_sheet_room(1, 40'000'000, memory));  // at least 2.2 GB
+  EXPECT_EQ(gridlark::check_new_sheet_room(665, 4294967295u, memory).message(),
+            "a sheet of 4294967295 rows and 665 fields needs at least 45870.3 GB, more than the "
+            "8.0 GB of memory of this computer");
+  EXPECT_EQ(gridlark::check_new_sheet_room(1, 40'000'000, disk).message(),
+            "a sheet of 40000000 rows and 1 field needs at least 2.2 GB, more than the 1.0 GB "
+            "free on the disk of the database file");
+  EXPECT_EQ(gridlark::new_sheet_bytes_at_least(665, 4294967295u), 4294967295ull * (40 + 16 * 665));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "webview/core/channel_codec.h"
@@ -164,8 +165,17 @@ void App::route(const std::string& window, std::string text, ReplyFn reply) {
       return;
     }
     InvokeCall call{*this, window, request.command, request.args};
-    std::optional<Reply> answer = invoke_handler_(call);
-    reply(encode_reply(answer ? *answer : Reply::error(command_not_found(request.command))));
+    const std::optional<Reply> answer = invoke_handler_(call);
+    // Encoded in place: a copy of a large answer would need its memory once more.
+    if (answer) {
+      reply(encode_reply(*answer));
+    } else {
+      reply(encode_reply(Reply::error(command_not_found(request.command))));
+    }
+  } catch (const std::bad_alloc&) {
+    // An answer that fits in memory once may not fit twice (its envelope is a copy).
+    reply(encode_reply(
+        Reply::error("out of memory: the answer of " + request.command + " is too large to send")));
   } catch (const std::exception& e) {
     // Handlers answer errors as values; this only catches a JSON access that a handler did
     // not guard, so the page gets a rejection instead of a hung promise.
