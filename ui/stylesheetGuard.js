@@ -15,7 +15,9 @@ export function guardStylesheet() {
   return {
     name: 'gridlark-guard-stylesheet',
     apply: 'build',
-    generateBundle(_options, bundle) {
+    // Checked once the bundle is written: with one stylesheet for the whole page, the build
+    // adds that stylesheet to the bundle after the plugins' own generateBundle hooks have run.
+    writeBundle(_options, bundle) {
       const sheets = Object.values(bundle).filter((file) => file.type === 'asset' && file.fileName.endsWith('.css'));
       const css = sheets.map((file) => String(file.source)).join('\n');
       const missing = missingRules(css);
