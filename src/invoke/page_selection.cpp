@@ -1,0 +1,352 @@
+#include "invoke/page_selection.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "invoke/sql_text.h"
+
+namespace gridlark {
+
+namespace {
+
+// SQLite's classes of values in the order ORDER BY puts them.
+enum class Kind : std::uint8_t { null = 0, number = 1, text = 2, blob = 3 };
+
+// One selected row as the sort sees it. `prefix` decides most comparisons alone: for texts
+// and blobs their first 8 bytes, big-endian; for numbers an encoding whose unsigned order is
+// the numeric one (integers and reals each their own, compared exactly when mixed).
+struct SortRow {
+  std::uint64_t prefix = 0;
+  sqlite3_int64 id = 0;
+  std::uint64_t extra = 0;  // texts and blobs: offset of the bytes; integers: the value
+  std::uint32_t position = 0;
+  std::uint32_t length = 0;
+  Kind kind = Kind::null;
+  bool integer = false;
+};
+
+std::uint64_t integer_order(sqlite3_int64 v) {
+  return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63);
+}
+
+std::uint64_t real_order(double v) {
+  if (v == 0) v = 0;  // -0.0 equals 0.0
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::uint64_t bytes_prefix(const unsigned char* bytes, std::size_t length) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
+  }
+  return prefix;
+}
+
+// SQLite's exact comparison of an integer with a real (sqlite3IntFloatCompare).
+int compare_integer_real(sqlite3_int64 i, double r) {
+  if (r < -9223372036854775808.0) return 1;
+  if (r >= 9223372036854775808.0) return -1;
+  const auto y = static_cast<sqlite3_int64>(r);
+  if (i < y) return -1;
+  if (i > y) return 1;
+  const auto s = static_cast<double>(i);
+  if (s < r) return -1;
+  if (s > r) return 1;
+  return 0;
+}
+
+template <typename T>
+int three_way(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+class KeyOrder {
+ public:
+  explicit KeyOrder(const std::string& bytes) : bytes_(bytes) {}
+
+  int compare(const SortRow& a, const SortRow& b) const {
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    switch (a.kind) {
+      case Kind::null:
+        return 0;
+      case Kind::number:
+        if (a.integer == b.integer) return three_way(a.prefix, b.prefix);
+        if (a.integer) {
+          return compare_integer_real(static_cast<sqlite3_int64>(a.extra),
+                                      std::bit_cast<double>(b.extra));
+        }
+        return -compare_integer_real(static_cast<sqlite3_int64>(b.extra),
+                                     std::bit_cast<double>(a.extra));
+      default: {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+        const std::uint32_t common = std::min(a.length, b.length);
+        if (common > 8) {
+          const int c =
+              std::memcmp(bytes_.data() + a.extra + 8, bytes_.data() + b.extra + 8, common - 8);
+          if (c != 0) return c < 0 ? -1 : 1;
+        }
+        // Equal prefixes hold the first min(8, common) bytes of both alike; a shorter value
+        // whose bytes all match comes first.
+        return three_way(a.length, b.length);
+      }
+    }
+  }
+
+ private:
+  const std::string& bytes_;
+};
+
+// The one sort column and its direction, or the sheet order.
+struct SortColumn {
+  bool sheet_order = true;
+  std::string column;
+  bool descending = false;
+};
+
+SortColumn sort_column_of(const SelectArgs& args) {
+  SortColumn sort;
+  if (args.order.empty()) return sort;
+  const auto& [column, direction] = *args.order.begin();
+  sort.sheet_order = false;
+  sort.column = column;
+  sort.descending = direction == "desc";
+  return sort;
+}
+
+std::string scan_sql(const SelectArgs& args, const SortColumn& sort) {
+  std::string sql = "SELECT id";
+  if (!sort.sheet_order) sql += ", " + quote_identifier(sort.column);
+  sql += " FROM " + quote_identifier(args.table);
+  if (!args.filters.empty()) sql += " WHERE " + filter_conditions(args);
+  return sql;
+}
+
+// Whether SQLite orders the column by the BINARY collation over UTF-8 bytes, as the sort here.
+Status sorts_by_bytes(sqlite3* db, const SelectArgs& args, const SortColumn& sort, bool& answer) {
+  answer = false;
+  const char* collation = nullptr;
+  const std::string table(args.table);
+  if (sqlite3_table_column_metadata(db, "main", table.c_str(), sort.column.c_str(), nullptr,
+                                    &collation, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Status::ok();  // not a column of the table: the page statement tells why
+  }
+  if (collation == nullptr || sqlite3_stricmp(collation, "BINARY") != 0) return Status::ok();
+  return read_rows(db, "PRAGMA encoding", [&](sqlite3_stmt* stmt) {
+    const auto* text = sqlite3_column_text(stmt, 0);
+    answer = text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), "UTF-8") == 0;
+    return Status::ok();
+  });
+}
+
+// Runs the scan and calls `on_row` with each live row's statement and position.
+template <typename OnRow>
+Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
+                 const SheetPositions& positions, OnRow on_row) {
+  StatementHandle stmt;
+  if (Status compiled = compile_page_statement(db, sql, stmt); !compiled) return compiled;
+  if (Status bound = bind_filter_values(db, stmt.get(), values); !bound) return bound;
+  for (;;) {
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      std::string text = error_text(db, rc);
+      sqlite3_reset(stmt.get());
+      return Status::error(std::move(text));
+    }
+    const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
+    const std::int64_t position = positions.position_of(id);
+    if (position != 0) on_row(stmt.get(), id, static_cast<std::uint32_t>(position));
+  }
+  sqlite3_reset(stmt.get());
+  return Status::ok();
+}
+
+// The sheet order: the selected positions, ascending, marked in one pass and read in another.
+Status build_in_sheet_order(sqlite3* db, const SelectArgs& args,
+                            const std::vector<std::string>& values, const SheetPositions& positions,
+                            KeptSelection& out) {
+  std::vector<bool> selected(positions.ordered_ids.size() + 1, false);
+  std::size_t count = 0;
+  const Status scanned = scan_live(db, scan_sql(args, SortColumn{}), values, positions,
+                                   [&](sqlite3_stmt*, sqlite3_int64, std::uint32_t position) {
+                                     if (!selected[position]) ++count;
+                                     selected[position] = true;
+                                   });
+  if (!scanned) return scanned;
+  out.positions.reserve(count);
+  for (std::size_t p = 1; p < selected.size(); ++p) {
+    if (selected[p]) out.positions.push_back(static_cast<std::uint32_t>(p));
+  }
+  out.has_ties = positions.ordinal_ties;
+  out.ties = TieOrder::ascending_id;
+  return Status::ok();
+}
+
+SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, std::uint32_t position, std::string& bytes) {
+  SortRow row;
+  row.id = id;
+  row.position = position;
+  switch (sqlite3_column_type(stmt, 1)) {
+    case SQLITE_NULL:
+      break;
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
+      row.kind = Kind::number;
+      row.integer = true;
+      row.prefix = integer_order(v);
+      row.extra = static_cast<std::uint64_t>(v);
+      break;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(stmt, 1);
+      row.kind = Kind::number;
+      row.prefix = real_order(v);
+      row.extra = std::bit_cast<std::uint64_t>(v);
+      break;
+    }
+    default: {
+      const bool text = sqlite3_column_type(stmt, 1) == SQLITE_TEXT;
+      const auto* data = text ? sqlite3_column_text(stmt, 1)
+                              : static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 1));
+      const auto length = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1));
+      row.kind = text ? Kind::text : Kind::blob;
+      row.prefix = bytes_prefix(data, length);
+      row.extra = bytes.size();
+      row.length = static_cast<std::uint32_t>(length);
+      if (length > 0) bytes.append(reinterpret_cast<const char*>(data), length);
+      break;
+    }
+  }
+  return row;
+}
+
+// Reverses every run of rows with equal keys; answers whether there was one.
+bool reverse_ties(std::vector<SortRow>& rows, const KeyOrder& order) {
+  bool any = false;
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= rows.size(); ++i) {
+    if (i < rows.size() && order.compare(rows[i - 1], rows[i]) == 0) continue;
+    if (i - start > 1) {
+      any = true;
+      std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                   rows.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    start = i;
+  }
+  return any;
+}
+
+bool has_ties(const std::vector<SortRow>& rows, const KeyOrder& order) {
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (order.compare(rows[i - 1], rows[i]) == 0) return true;
+  }
+  return false;
+}
+
+Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                    const SheetPositions& positions, const SortColumn& sort, TieOrder ties,
+                    KeptSelection& out) {
+  std::string bytes;
+  std::vector<SortRow> rows;
+  const Status scanned =
+      scan_live(db, scan_sql(args, sort), values, positions,
+                [&](sqlite3_stmt* stmt, sqlite3_int64 id, std::uint32_t position) {
+                  rows.push_back(sort_row(stmt, id, position, bytes));
+                });
+  if (!scanned) return scanned;
+  const KeyOrder order(bytes);
+  const auto ascending = [&](const SortRow& a, const SortRow& b) {
+    const int c = order.compare(a, b);
+    return c != 0 ? c < 0 : a.id < b.id;
+  };
+  // A walk of the column's index hands the rows over in this order already.
+  if (!std::is_sorted(rows.begin(), rows.end(), ascending)) {
+    std::sort(rows.begin(), rows.end(), ascending);
+  }
+  // Rows are now by key, then ascending id; a descending sort reverses both, and the order of
+  // equal keys is then set apart.
+  const bool ties_reversed = sort.descending != (ties == TieOrder::descending_id);
+  if (sort.descending) std::reverse(rows.begin(), rows.end());
+  out.has_ties = ties_reversed ? reverse_ties(rows, order) : has_ties(rows, order);
+  out.ties = ties;
+  out.positions.reserve(rows.size());
+  for (const auto& row : rows) out.positions.push_back(row.position);
+  return Status::ok();
+}
+
+void append_part(std::string& key, std::string_view part) {
+  key += std::to_string(part.size());
+  key += ':';
+  key += part;
+}
+
+}  // namespace
+
+std::string filter_conditions(const SelectArgs& args) {
+  std::string sql;
+  for (std::size_t i = 0; i < args.filters.size(); ++i) {
+    if (i > 0) sql += " AND ";
+    sql += quote_identifier(args.filters[i].column) + " " + args.filters[i].op + " ?" +
+           std::to_string(i + 1);
+  }
+  return sql;
+}
+
+Status compile_page_statement(sqlite3* db, const std::string& sql, StatementHandle& stmt) {
+  int was = 0;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, -1, &was);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  Status compiled = compile_one(db, sql, stmt, Parameters::allowed);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, was, nullptr);
+  return compiled;
+}
+
+Status bind_filter_values(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int rc = sqlite3_bind_text64(stmt, static_cast<int>(i + 1), values[i].data(),
+                                       values[i].size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) return Status::error(error_text(db, rc));
+  }
+  return Status::ok();
+}
+
+std::string selection_key(const SelectArgs& args, const std::vector<std::string>& values) {
+  std::string key;
+  const SortColumn sort = sort_column_of(args);
+  append_part(key, sort.sheet_order ? "" : sort.column);
+  append_part(key, sort.descending ? "desc" : "asc");
+  for (std::size_t i = 0; i < args.filters.size(); ++i) {
+    append_part(key, args.filters[i].column);
+    append_part(key, args.filters[i].op);
+    append_part(key, i < values.size() ? values[i] : "");
+  }
+  return key;
+}
+
+Status build_selection(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                       const SheetPositions& positions, TieOrder ties, KeptSelection& out,
+                       bool& done) {
+  done = false;
+  out = KeptSelection{};
+  out.key = selection_key(args, values);
+  const SortColumn sort = sort_column_of(args);
+  if (sort.sheet_order) {
+    if (Status built = build_in_sheet_order(db, args, values, positions, out); !built) {
+      return built;
+    }
+    done = true;
+    return Status::ok();
+  }
+  bool by_bytes = false;
+  if (Status checked = sorts_by_bytes(db, args, sort, by_bytes); !checked) return checked;
+  if (!by_bytes) return Status::ok();
+  if (Status built = build_sorted(db, args, values, positions, sort, ties, out); !built) {
+    return built;
+  }
+  done = true;
+  return Status::ok();
+}
+
+}  // namespace gridlark
