@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kClientDataName = "gridlark.page_positions";
 
 // A few sheets are paged at once in practice (the open tabs); a million-row sheet keeps about
-// 12 MB of positions and 4 MB per selection, so the store keeps the most recently paged
+// 12 MB of positions and 8 MB per selection, so the store keeps the most recently paged
 // sheets only, and for each a few sorts and filters.
 constexpr std::size_t kKeptSheets = 4;
 constexpr std::size_t kKeptSelections = 4;
@@ -123,7 +123,7 @@ Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out)
   // The deleted rows are few and found through the deleted_at index; the sheet order is then
   // a walk of the ordinal index, which holds the ordinal and the id and so never reads the
   // wide rows themselves. Without that index SQLite sorts, with the same result.
-  std::vector<sqlite3_int64> deleted;
+  std::vector<sqlite3_int64>& deleted = out.deleted;
   if (Status read = read_rows(db, "SELECT id FROM " + name + " WHERE deleted_at IS NOT NULL",
                               [&](sqlite3_stmt* stmt) {
                                 deleted.push_back(sqlite3_column_int64(stmt, 0));

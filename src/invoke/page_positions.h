@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -34,6 +35,8 @@ struct SheetPositions {
   // that is not live: a lookup without a search, for scans that test every row.
   std::vector<std::uint32_t> dense;
   sqlite3_int64 dense_base = 0;
+  // The ids of the table's rows that are not live, ascending.
+  std::vector<sqlite3_int64> deleted;
   // Whether two live rows share an ordinal (or both have none): the sheet order then rests on
   // the id between them, which a page statement need not follow.
   bool ordinal_ties = false;
@@ -41,6 +44,11 @@ struct SheetPositions {
   std::int64_t live_count() const { return static_cast<std::int64_t>(ordered_ids.size()); }
   // The position of a live row; 0 when `id` is not a live row of the sheet.
   std::int64_t position_of(sqlite3_int64 id) const;
+  // Whether a row of the table is live: without a lookup while no row is deleted, and without
+  // touching the positions, which a scan in another order than the ids' reads at random.
+  bool is_live_row(sqlite3_int64 id) const {
+    return deleted.empty() || !std::binary_search(deleted.begin(), deleted.end(), id);
+  }
   // Fills `dense` when the ids span little more than the live count, `by_id` otherwise.
   void index_ids();
 };
@@ -48,10 +56,10 @@ struct SheetPositions {
 // How rows with equal sort keys follow each other in a selection.
 enum class TieOrder { ascending_id, descending_id };
 
-// The live rows that one sort and filter of a sheet lets through, as positions in page order.
+// The live rows that one sort and filter of a sheet lets through, as ids in page order.
 struct KeptSelection {
   std::string key;  // the request's sort and filters, written out unambiguously
-  std::vector<std::uint32_t> positions;
+  std::vector<sqlite3_int64> ids;
   bool has_ties = false;  // whether two selected rows share their sort key
   TieOrder ties = TieOrder::ascending_id;
 };

@@ -20,7 +20,6 @@ struct SortRow {
   std::uint64_t prefix = 0;
   sqlite3_int64 id = 0;
   std::uint64_t extra = 0;  // texts and blobs: offset of the bytes; integers: the value
-  std::uint32_t position = 0;
   std::uint32_t length = 0;
   Kind kind = Kind::null;
   bool integer = false;
@@ -140,7 +139,7 @@ Status sorts_by_bytes(sqlite3* db, const SelectArgs& args, const SortColumn& sor
   });
 }
 
-// Runs the scan and calls `on_row` with each live row's statement and position.
+// Runs the scan and calls `on_row` with each live row's statement and id.
 template <typename OnRow>
 Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
                  const SheetPositions& positions, OnRow on_row) {
@@ -156,8 +155,7 @@ Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::str
       return Status::error(std::move(text));
     }
     const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
-    const std::int64_t position = positions.position_of(id);
-    if (position != 0) on_row(stmt.get(), id, static_cast<std::uint32_t>(position));
+    if (positions.is_live_row(id)) on_row(stmt.get(), id);
   }
   sqlite3_reset(stmt.get());
   return Status::ok();
@@ -169,25 +167,25 @@ Status build_in_sheet_order(sqlite3* db, const SelectArgs& args,
                             KeptSelection& out) {
   std::vector<bool> selected(positions.ordered_ids.size() + 1, false);
   std::size_t count = 0;
-  const Status scanned = scan_live(db, scan_sql(args, SortColumn{}), values, positions,
-                                   [&](sqlite3_stmt*, sqlite3_int64, std::uint32_t position) {
-                                     if (!selected[position]) ++count;
-                                     selected[position] = true;
-                                   });
+  const Status scanned = scan_live(
+      db, scan_sql(args, SortColumn{}), values, positions, [&](sqlite3_stmt*, sqlite3_int64 id) {
+        const auto position = static_cast<std::size_t>(positions.position_of(id));
+        if (!selected[position]) ++count;
+        selected[position] = true;
+      });
   if (!scanned) return scanned;
-  out.positions.reserve(count);
+  out.ids.reserve(count);
   for (std::size_t p = 1; p < selected.size(); ++p) {
-    if (selected[p]) out.positions.push_back(static_cast<std::uint32_t>(p));
+    if (selected[p]) out.ids.push_back(positions.ordered_ids[p - 1]);
   }
   out.has_ties = positions.ordinal_ties;
   out.ties = TieOrder::ascending_id;
   return Status::ok();
 }
 
-SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, std::uint32_t position, std::string& bytes) {
+SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, std::string& bytes) {
   SortRow row;
   row.id = id;
-  row.position = position;
   switch (sqlite3_column_type(stmt, 1)) {
     case SQLITE_NULL:
       break;
@@ -250,11 +248,12 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
                     KeptSelection& out) {
   std::string bytes;
   std::vector<SortRow> rows;
-  const Status scanned =
-      scan_live(db, scan_sql(args, sort), values, positions,
-                [&](sqlite3_stmt* stmt, sqlite3_int64 id, std::uint32_t position) {
-                  rows.push_back(sort_row(stmt, id, position, bytes));
-                });
+  // Sized for every live row at once: growing a vector of a million rows step by step copies
+  // it and touches fresh memory several times over.
+  rows.reserve(positions.ordered_ids.size());
+  const Status scanned = scan_live(
+      db, scan_sql(args, sort), values, positions,
+      [&](sqlite3_stmt* stmt, sqlite3_int64 id) { rows.push_back(sort_row(stmt, id, bytes)); });
   if (!scanned) return scanned;
   const KeyOrder order(bytes);
   const auto ascending = [&](const SortRow& a, const SortRow& b) {
@@ -271,8 +270,8 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
   if (sort.descending) std::reverse(rows.begin(), rows.end());
   out.has_ties = ties_reversed ? reverse_ties(rows, order) : has_ties(rows, order);
   out.ties = ties;
-  out.positions.reserve(rows.size());
-  for (const auto& row : rows) out.positions.push_back(row.position);
+  out.ids.reserve(rows.size());
+  for (const auto& row : rows) out.ids.push_back(row.id);
   return Status::ok();
 }
 
