@@ -203,6 +203,12 @@ Status current_sheet(sqlite3* db, std::string_view table, KeptSheet& scratch, Ke
   return Status::ok();
 }
 
+Status keep_positions(sqlite3* db, std::string_view table) {
+  KeptSheet scratch;
+  KeptSheet* kept = nullptr;
+  return current_sheet(db, table, scratch, kept);
+}
+
 void forget_positions(sqlite3* db) {
   auto* store = static_cast<Store*>(sqlite3_get_clientdata(db, kClientDataName));
   if (store == nullptr) return;

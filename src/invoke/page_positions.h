@@ -22,18 +22,19 @@
 #include <vector>
 
 #include "common/status.h"
+#include "invoke/large_vector.h"
 
 namespace gridlark {
 
 struct SheetPositions {
   // Live ids in sheet order (ordinal ascending, then id ascending): position p is entry p-1.
-  std::vector<sqlite3_int64> ordered_ids;
+  LargeVector<sqlite3_int64> ordered_ids;
   // (id, position) sorted by id, for lookups of any page's rows when the ids are too sparse
   // for `dense`.
-  std::vector<std::pair<sqlite3_int64, std::uint32_t>> by_id;
+  LargeVector<std::pair<sqlite3_int64, std::uint32_t>> by_id;
   // When the ids are dense (imported and new sheets), position by id - dense_base, 0 for an id
   // that is not live: a lookup without a search, for scans that test every row.
-  std::vector<std::uint32_t> dense;
+  LargeVector<std::uint32_t> dense;
   sqlite3_int64 dense_base = 0;
   // The ids of the table's rows that are not live, ascending.
   std::vector<sqlite3_int64> deleted;
@@ -59,7 +60,7 @@ enum class TieOrder { ascending_id, descending_id };
 // The live rows that one sort and filter of a sheet lets through, as ids in page order.
 struct KeptSelection {
   std::string key;  // the request's sort and filters, written out unambiguously
-  std::vector<sqlite3_int64> ids;
+  LargeVector<sqlite3_int64> ids;
   bool has_ties = false;  // whether two selected rows share their sort key
   TieOrder ties = TieOrder::ascending_id;
 };
@@ -83,6 +84,10 @@ Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out)
 // (an open transaction). The answer points into the connection's store or into `scratch` and
 // is valid until the next call.
 Status current_sheet(sqlite3* db, std::string_view table, KeptSheet& scratch, KeptSheet*& out);
+
+// Builds and keeps the positions of `table` now, so that its first page does not wait for
+// them (a worker calls it before announcing a finished sheet).
+Status keep_positions(sqlite3* db, std::string_view table);
 
 // Declares every kept position of the connection stale.
 void forget_positions(sqlite3* db);

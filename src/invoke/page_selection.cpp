@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "invoke/sql_text.h"
 
@@ -23,6 +27,7 @@ struct SortRow {
   std::uint32_t length = 0;
   Kind kind = Kind::null;
   bool integer = false;
+  bool ranked = false;  // a text or blob whose `prefix` is its rank among the distinct values
 };
 
 std::uint64_t integer_order(sqlite3_int64 v) {
@@ -63,7 +68,7 @@ int three_way(T a, T b) {
 
 class KeyOrder {
  public:
-  explicit KeyOrder(const std::string& bytes) : bytes_(bytes) {}
+  explicit KeyOrder(const LargeVector<char>& bytes) : bytes_(bytes) {}
 
   int compare(const SortRow& a, const SortRow& b) const {
     if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
@@ -80,6 +85,7 @@ class KeyOrder {
                                      std::bit_cast<double>(a.extra));
       default: {
         if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+        if (a.ranked) return 0;
         const std::uint32_t common = std::min(a.length, b.length);
         if (common > 8) {
           const int c =
@@ -94,7 +100,7 @@ class KeyOrder {
   }
 
  private:
-  const std::string& bytes_;
+  const LargeVector<char>& bytes_;
 };
 
 // The one sort column and its direction, or the sheet order.
@@ -183,7 +189,73 @@ Status build_in_sheet_order(sqlite3* db, const SelectArgs& args,
   return Status::ok();
 }
 
-SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, std::string& bytes) {
+// Texts and blobs of a column with few distinct values (a category, a city) are compared once
+// per distinct value: each row then carries its value's rank, and the sort compares integers
+// only. Past a bound of distinct values the rows keep their bytes instead.
+class DistinctValues {
+ public:
+  static constexpr std::size_t kMaxValues = std::size_t{1} << 16;
+
+  bool active() const { return active_; }
+
+  // The value's slot; nullopt once the column has too many distinct values.
+  std::optional<std::uint32_t> slot(Kind kind, const unsigned char* data, std::size_t length) {
+    key_.assign(1, static_cast<char>(kind));
+    key_.append(reinterpret_cast<const char*>(data), length);
+    const auto found = slots_.find(std::string_view(key_));
+    if (found != slots_.end()) return found->second;
+    if (values_.size() >= kMaxValues) return std::nullopt;
+    const auto next = static_cast<std::uint32_t>(values_.size());
+    values_.push_back(key_);
+    slots_.emplace(key_, next);
+    return next;
+  }
+
+  // Gives every ranked row its bytes back, for a column that turned out to have many values.
+  void release(LargeVector<SortRow>& rows, LargeVector<char>& bytes) {
+    active_ = false;
+    for (auto& row : rows) {
+      if (!row.ranked) continue;
+      const std::string& value = values_[static_cast<std::size_t>(row.extra)];
+      row.ranked = false;
+      row.extra = bytes.size();
+      row.length = static_cast<std::uint32_t>(value.size() - 1);
+      row.prefix =
+          bytes_prefix(reinterpret_cast<const unsigned char*>(value.data()) + 1, value.size() - 1);
+      bytes.insert(bytes.end(), value.begin() + 1, value.end());
+    }
+    slots_.clear();
+    values_.clear();
+  }
+
+  // Replaces each ranked row's slot by its value's rank in SQLite's order: by kind, then byte
+  // by byte, a shorter value first, which is the order of the keys as byte strings.
+  void rank(LargeVector<SortRow>& rows) const {
+    if (values_.empty()) return;
+    std::vector<std::uint32_t> by_value(values_.size());
+    for (std::uint32_t i = 0; i < by_value.size(); ++i) by_value[i] = i;
+    std::sort(by_value.begin(), by_value.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return values_[a] < values_[b]; });
+    std::vector<std::uint32_t> rank_of(values_.size());
+    for (std::uint32_t r = 0; r < by_value.size(); ++r) rank_of[by_value[r]] = r;
+    for (auto& row : rows) {
+      if (row.ranked) row.prefix = rank_of[static_cast<std::size_t>(row.extra)];
+    }
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  };
+  bool active_ = true;
+  std::string key_;
+  std::vector<std::string> values_;
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> slots_;
+};
+
+SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, LargeVector<char>& bytes,
+                 LargeVector<SortRow>& rows, DistinctValues& distinct) {
   SortRow row;
   row.id = id;
   switch (sqlite3_column_type(stmt, 1)) {
@@ -210,10 +282,19 @@ SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, std::string& bytes) {
                               : static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 1));
       const auto length = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1));
       row.kind = text ? Kind::text : Kind::blob;
+      if (distinct.active()) {
+        if (const auto slot = distinct.slot(row.kind, data, length)) {
+          row.ranked = true;
+          row.extra = *slot;
+          break;
+        }
+        distinct.release(rows, bytes);
+      }
       row.prefix = bytes_prefix(data, length);
       row.extra = bytes.size();
       row.length = static_cast<std::uint32_t>(length);
-      if (length > 0) bytes.append(reinterpret_cast<const char*>(data), length);
+      const auto* first = reinterpret_cast<const char*>(data);
+      if (length > 0) bytes.insert(bytes.end(), first, first + length);
       break;
     }
   }
@@ -221,7 +302,7 @@ SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, std::string& bytes) {
 }
 
 // Reverses every run of rows with equal keys; answers whether there was one.
-bool reverse_ties(std::vector<SortRow>& rows, const KeyOrder& order) {
+bool reverse_ties(LargeVector<SortRow>& rows, const KeyOrder& order) {
   bool any = false;
   std::size_t start = 0;
   for (std::size_t i = 1; i <= rows.size(); ++i) {
@@ -236,7 +317,7 @@ bool reverse_ties(std::vector<SortRow>& rows, const KeyOrder& order) {
   return any;
 }
 
-bool has_ties(const std::vector<SortRow>& rows, const KeyOrder& order) {
+bool has_ties(const LargeVector<SortRow>& rows, const KeyOrder& order) {
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (order.compare(rows[i - 1], rows[i]) == 0) return true;
   }
@@ -246,15 +327,18 @@ bool has_ties(const std::vector<SortRow>& rows, const KeyOrder& order) {
 Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
                     const SheetPositions& positions, const SortColumn& sort, TieOrder ties,
                     KeptSelection& out) {
-  std::string bytes;
-  std::vector<SortRow> rows;
+  LargeVector<char> bytes;
+  LargeVector<SortRow> rows;
+  DistinctValues distinct;
   // Sized for every live row at once: growing a vector of a million rows step by step copies
   // it and touches fresh memory several times over.
   rows.reserve(positions.ordered_ids.size());
-  const Status scanned = scan_live(
-      db, scan_sql(args, sort), values, positions,
-      [&](sqlite3_stmt* stmt, sqlite3_int64 id) { rows.push_back(sort_row(stmt, id, bytes)); });
+  const Status scanned = scan_live(db, scan_sql(args, sort), values, positions,
+                                   [&](sqlite3_stmt* stmt, sqlite3_int64 id) {
+                                     rows.push_back(sort_row(stmt, id, bytes, rows, distinct));
+                                   });
   if (!scanned) return scanned;
+  distinct.rank(rows);
   const KeyOrder order(bytes);
   const auto ascending = [&](const SortRow& a, const SortRow& b) {
     const int c = order.compare(a, b);

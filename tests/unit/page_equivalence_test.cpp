@@ -319,6 +319,38 @@ TEST_F(PageEquivalence, IdsAcrossTheWholeRange) {
   EXPECT_EQ(count(SelectPath::plain), 0);
 }
 
+// More distinct texts than the sort ranks by value, so that it compares their bytes: texts
+// that share their first 8 bytes or more, ties, a blob and NULLs among them.
+TEST_F(PageEquivalence, ManyDistinctTexts) {
+  fill("Tmany0001", 10);
+  {
+    auto locked = manager.conn->lock();
+    ASSERT_TRUE(gridlark::execute_one(
+        locked.db(),
+        "INSERT INTO \"Tmany0001\" (ordinal, deleted_at, col_1, col_3) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000) "
+        "SELECT i % 5000, CASE WHEN i % 97 = 0 THEN 1 END, "
+        "CASE WHEN i % 50 = 0 THEN NULL WHEN i % 77 = 0 THEN x'6162' "
+        "WHEN i % 25 = 0 THEN 'same prefix ' || (i % 400) ELSE printf('%06d', i * 7919 % 80021) "
+        "END, 'x' FROM n"));
+  }
+  for (const char* direction : {"asc", "desc"}) {
+    SelectArgs args;
+    args.table = "Tmany0001";
+    args.columns = {"col_3"};  // the blob in col_1 would fail the pages that show it
+    args.limit = 500;
+    args.order["col_1"] = direction;
+    for (std::uint64_t offset : {0u, 500u, 23000u, 41000u, 78000u}) {
+      args.offset = offset;
+      same_answer(args);
+    }
+    args.filters.push_back({"col_1", "LIKE", "'%1%'"});
+    args.offset = 9000;
+    same_answer(args);
+  }
+  EXPECT_EQ(count(SelectPath::kept_selection), 12);
+}
+
 TEST_F(PageEquivalence, ErrorsReadTheSame) {
   fill("Terr00001", 20);
   auto locked = manager.conn->lock();
