@@ -44,8 +44,12 @@ FILTERS = [
     ("filter col_7 =, by col_3_real", {"col_3_real": "desc"},
      [{"column": "col_7", "operator": "=", "value": "'東京都大阪府'"}]),
 ]
-# About three quarters of the rows pass, so offset 500,000 lies inside them.
-WIDE_FILTER = [{"column": "col_2_real", "operator": ">", "value": "'-50000'"}]
+# Filters that let more than half of the rows through, so that offset 500,000 lies inside
+# them: one the shell answers through the number column's index, one it must scan for.
+WIDE_FILTERS = [
+    ("filter col_2_real > -50000", [{"column": "col_2_real", "operator": ">", "value": "'-50000'"}]),
+    ("filter col_10 <> ''", [{"column": "col_10", "operator": "<>", "value": "''"}]),
+]
 WIDE_OFFSET = ROWS // 2
 
 
@@ -147,8 +151,9 @@ def run_ours(csv, db_file):
         totals[name] = answer["filteredTotal"]
         for offset in later_offsets(answer["filteredTotal"]):
             ours[(name, offset)] = min(page(order, filters, offset)[1] for _ in range(REPEATS))
-    answer, ours["filtered page"] = page({}, WIDE_FILTER, WIDE_OFFSET)
-    totals["filtered page"] = answer["filteredTotal"]
+    for name, filters in WIDE_FILTERS:
+        answer, ours[name] = page({}, filters, WIDE_OFFSET)
+        totals[name] = answer["filteredTotal"]
     # The baselines read the same rows from a file; the switch back leaves our figures above
     # measured in memory, as the program runs by default.
     d.call("invoke_to_file_base", {"file": db_file})
@@ -169,7 +174,8 @@ def baseline_queries(table, totals):
         queries.append(((name, "first"), page_sql(table, order, filters, 0)))
         for offset in later_offsets(totals[name]):
             queries.append(((name, offset), page_sql(table, order, filters, offset)))
-    queries.append(("filtered page", plain_filter_sql(table, WIDE_FILTER, WIDE_OFFSET)))
+    for name, filters in WIDE_FILTERS:
+        queries.append((name, plain_filter_sql(table, filters, WIDE_OFFSET)))
     return queries
 
 
@@ -237,8 +243,8 @@ def main():
         print(f"importing {ROWS} rows into the driver ...", flush=True)
         table, ours, totals = run_ours(csv, db_file)
         queries = baseline_queries(table, totals)
-        count_keys = [name for name, _, _ in FILTERS] + ["filtered page"]
-        count_filters = [f for _, _, f in FILTERS] + [WIDE_FILTER]
+        count_keys = [name for name, _, _ in FILTERS] + [name for name, _ in WIDE_FILTERS]
+        count_filters = [f for _, _, f in FILTERS] + [f for _, f in WIDE_FILTERS]
         print("the same statements in the sqlite3 shell and in DuckDB ...", flush=True)
         shell, counts = run_shell(db_file, table, queries,
                                   [count_sql(table, f) for f in count_filters], typed_csv)
@@ -274,8 +280,8 @@ def main():
     for name, _, _ in [(n, o, []) for n, o in SORTS] + FILTERS:
         for offset in later_offsets(totals[name]):
             row("1 later page", name, offset, (name, offset), goal_ms=30)
-    row("8 filtered", "filter col_2_real > -50000", WIDE_OFFSET, "filtered page", goal_ratio=2,
-        first=True)
+    for name, _ in WIDE_FILTERS:
+        row("8 filtered", name, WIDE_OFFSET, name, goal_ratio=2, first=True)
     print(f"first page after an edit (everything kept is rebuilt): "
           f"{ours['first page after an edit']:.1f} ms")
     for key, count in zip(count_keys, counts):

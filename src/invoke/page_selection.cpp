@@ -22,6 +22,7 @@ enum class Kind : std::uint8_t { null = 0, number = 1, text = 2, blob = 3 };
 // the numeric one (integers and reals each their own, compared exactly when mixed).
 struct SortRow {
   std::uint64_t prefix = 0;
+  std::uint64_t prefix2 = 0;  // texts and blobs: their bytes 8 to 15
   sqlite3_int64 id = 0;
   std::uint64_t extra = 0;  // texts and blobs: offset of the bytes; integers: the value
   std::uint32_t length = 0;
@@ -86,13 +87,14 @@ class KeyOrder {
       default: {
         if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
         if (a.ranked) return 0;
+        if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
         const std::uint32_t common = std::min(a.length, b.length);
-        if (common > 8) {
+        if (common > 16) {
           const int c =
-              std::memcmp(bytes_.data() + a.extra + 8, bytes_.data() + b.extra + 8, common - 8);
+              std::memcmp(bytes_.data() + a.extra + 16, bytes_.data() + b.extra + 16, common - 16);
           if (c != 0) return c < 0 ? -1 : 1;
         }
-        // Equal prefixes hold the first min(8, common) bytes of both alike; a shorter value
+        // Equal prefixes hold the first min(16, common) bytes of both alike; a shorter value
         // whose bytes all match comes first.
         return three_way(a.length, b.length);
       }
@@ -189,6 +191,11 @@ Status build_in_sheet_order(sqlite3* db, const SelectArgs& args,
   return Status::ok();
 }
 
+void set_prefixes(SortRow& row, const unsigned char* data, std::size_t length) {
+  row.prefix = bytes_prefix(data, length);
+  row.prefix2 = length > 8 ? bytes_prefix(data + 8, length - 8) : 0;
+}
+
 // Texts and blobs of a column with few distinct values (a category, a city) are compared once
 // per distinct value: each row then carries its value's rank, and the sort compares integers
 // only. Past a bound of distinct values the rows keep their bytes instead.
@@ -197,6 +204,7 @@ class DistinctValues {
   static constexpr std::size_t kMaxValues = std::size_t{1} << 16;
 
   bool active() const { return active_; }
+  std::size_t size() const { return values_.size(); }
 
   // The value's slot; nullopt once the column has too many distinct values.
   std::optional<std::uint32_t> slot(Kind kind, const unsigned char* data, std::size_t length) {
@@ -220,8 +228,7 @@ class DistinctValues {
       row.ranked = false;
       row.extra = bytes.size();
       row.length = static_cast<std::uint32_t>(value.size() - 1);
-      row.prefix =
-          bytes_prefix(reinterpret_cast<const unsigned char*>(value.data()) + 1, value.size() - 1);
+      set_prefixes(row, reinterpret_cast<const unsigned char*>(value.data()) + 1, value.size() - 1);
       bytes.insert(bytes.end(), value.begin() + 1, value.end());
     }
     slots_.clear();
@@ -290,7 +297,7 @@ SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, LargeVector<char>& bytes,
         }
         distinct.release(rows, bytes);
       }
-      row.prefix = bytes_prefix(data, length);
+      set_prefixes(row, data, length);
       row.extra = bytes.size();
       row.length = static_cast<std::uint32_t>(length);
       const auto* first = reinterpret_cast<const char*>(data);
@@ -317,6 +324,34 @@ bool reverse_ties(LargeVector<SortRow>& rows, const KeyOrder& order) {
   return any;
 }
 
+// The selection of rows that are all NULL or ranked, given in ascending id order: their ids
+// placed by rank (NULL first) in one counting pass and one placing pass instead of a sort,
+// each rank's rows then in the order of `ties`.
+void select_by_rank(const LargeVector<SortRow>& rows, std::size_t ranks, bool descending,
+                    TieOrder ties, KeptSelection& out) {
+  const std::size_t buckets = ranks + 1;
+  const auto bucket = [&](const SortRow& row) {
+    const std::size_t b =
+        row.kind == Kind::null ? std::size_t{0} : static_cast<std::size_t>(row.prefix) + 1;
+    return descending ? buckets - 1 - b : b;
+  };
+  std::vector<std::size_t> next(buckets + 1, 0);
+  for (const auto& row : rows) ++next[bucket(row) + 1];
+  out.has_ties = false;
+  for (std::size_t b = 1; b < next.size(); ++b) {
+    out.has_ties = out.has_ties || next[b] > 1;
+    next[b] += next[b - 1];
+  }
+  out.ids.resize(rows.size());
+  if (ties == TieOrder::ascending_id) {
+    for (const auto& row : rows) out.ids[next[bucket(row)]++] = row.id;
+  } else {
+    // Visited backwards, each rank's ids are placed downwards.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) out.ids[next[bucket(*it)]++] = it->id;
+  }
+  out.ties = ties;
+}
+
 bool has_ties(const LargeVector<SortRow>& rows, const KeyOrder& order) {
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (order.compare(rows[i - 1], rows[i]) == 0) return true;
@@ -333,9 +368,16 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
   // Sized for every live row at once: growing a vector of a million rows step by step copies
   // it and touches fresh memory several times over.
   rows.reserve(positions.ordered_ids.size());
+  bool ids_ascending = true;
+  bool null_or_ranked = true;
   const Status scanned = scan_live(db, scan_sql(args, sort), values, positions,
                                    [&](sqlite3_stmt* stmt, sqlite3_int64 id) {
+                                     if (!rows.empty() && id < rows.back().id) {
+                                       ids_ascending = false;
+                                     }
                                      rows.push_back(sort_row(stmt, id, bytes, rows, distinct));
+                                     const SortRow& row = rows.back();
+                                     null_or_ranked &= row.kind == Kind::null || row.ranked;
                                    });
   if (!scanned) return scanned;
   distinct.rank(rows);
@@ -344,8 +386,12 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
     const int c = order.compare(a, b);
     return c != 0 ? c < 0 : a.id < b.id;
   };
-  // A walk of the column's index hands the rows over in this order already.
+  if (distinct.active() && null_or_ranked && ids_ascending) {
+    select_by_rank(rows, distinct.size(), sort.descending, ties, out);
+    return Status::ok();
+  }
   if (!std::is_sorted(rows.begin(), rows.end(), ascending)) {
+    // A walk of the column's index hands the rows over in this order already.
     std::sort(rows.begin(), rows.end(), ascending);
   }
   // Rows are now by key, then ascending id; a descending sort reverses both, and the order of

@@ -214,6 +214,11 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
        }},
       // With statistics the plans walk the sort columns' indexes, forwards and backwards.
       {"console gathers statistics", [&] { console("ANALYZE"); }},
+      {"console indexes a text column",
+       [&] {
+         console("CREATE INDEX text_index ON " + q + " (col_3)");
+         console("ANALYZE");
+       }},
       {"console reorders",
        [&] { console("UPDATE " + q + " SET ordinal = 30 - ordinal WHERE id % 3 = 0"); }},
       {"console transaction rolled back",
