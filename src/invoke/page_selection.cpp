@@ -201,7 +201,7 @@ void set_prefixes(SortRow& row, const unsigned char* data, std::size_t length) {
 // only. Past a bound of distinct values the rows keep their bytes instead.
 class DistinctValues {
  public:
-  static constexpr std::size_t kMaxValues = std::size_t{1} << 16;
+  static constexpr std::size_t kMaxValues = std::size_t{1} << 12;
 
   bool active() const { return active_; }
   std::size_t size() const { return values_.size(); }
