@@ -390,15 +390,21 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
     select_by_rank(rows, distinct.size(), sort.descending, ties, out);
     return Status::ok();
   }
-  if (!std::is_sorted(rows.begin(), rows.end(), ascending)) {
-    // A walk of the column's index hands the rows over in this order already.
-    std::sort(rows.begin(), rows.end(), ascending);
+  if (std::is_sorted(rows.begin(), rows.end(), ascending)) {
+    // A walk of the column's index hands the rows over by key, then ascending id; a
+    // descending sort reverses both, and the order of equal keys is then set apart.
+    const bool ties_reversed = sort.descending != (ties == TieOrder::descending_id);
+    if (sort.descending) std::reverse(rows.begin(), rows.end());
+    out.has_ties = ties_reversed ? reverse_ties(rows, order) : has_ties(rows, order);
+  } else {
+    const auto in_page_order = [&](const SortRow& a, const SortRow& b) {
+      const int c = order.compare(a, b);
+      if (c != 0) return sort.descending ? c > 0 : c < 0;
+      return ties == TieOrder::ascending_id ? a.id < b.id : a.id > b.id;
+    };
+    std::sort(rows.begin(), rows.end(), in_page_order);
+    out.has_ties = has_ties(rows, order);
   }
-  // Rows are now by key, then ascending id; a descending sort reverses both, and the order of
-  // equal keys is then set apart.
-  const bool ties_reversed = sort.descending != (ties == TieOrder::descending_id);
-  if (sort.descending) std::reverse(rows.begin(), rows.end());
-  out.has_ties = ties_reversed ? reverse_ties(rows, order) : has_ties(rows, order);
   out.ties = ties;
   out.ids.reserve(rows.size());
   for (const auto& row : rows) out.ids.push_back(row.id);
