@@ -19,6 +19,7 @@
 #include "common/fatal.h"
 #include "invoke/background_error.h"
 #include "invoke/import_inserter.h"
+#include "invoke/page_positions.h"
 #include "invoke/sheet_layout.h"
 #include "invoke/sql_text.h"
 #include "invoke/statement_rules.h"
@@ -376,6 +377,9 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
     indexed = create_import_indexes(locked.db(), table, state.columns->width());
   }
   if (!indexed && !failure) report_background_error(*window, table, path, indexed.message());
+  // Within the same hold, so that the grid's first page finds the positions built. A failure
+  // only leaves them to that page.
+  if (indexed) (void)keep_positions(locked.db(), table);
   window->emit("emit-open", json_text(table));
 }
 

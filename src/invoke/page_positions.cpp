@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 
@@ -17,12 +16,15 @@ namespace {
 constexpr const char* kClientDataName = "gridlark.page_positions";
 
 // A few sheets are paged at once in practice (the open tabs); a million-row sheet keeps about
-// 24 MB, so the store keeps the most recently paged ones only.
+// 12 MB of positions and 8 MB per selection, so the store keeps the most recently paged
+// sheets only, and for each a few sorts and filters.
 constexpr std::size_t kKeptSheets = 4;
+constexpr std::size_t kKeptSelections = 4;
 
 struct Stamp {
   sqlite3_int64 total_changes = -1;
   sqlite3_int64 schema_version = -1;
+  sqlite3_int64 data_version = -1;
   std::uint64_t forgets = 0;
   bool operator==(const Stamp&) const = default;
 };
@@ -30,7 +32,7 @@ struct Stamp {
 struct Entry {
   std::string table;
   Stamp stamp;
-  SheetPositions positions;
+  KeptSheet sheet;
 };
 
 struct Store {
@@ -49,21 +51,41 @@ Store& store_of(sqlite3* db) {
   return *store;
 }
 
+Status read_integer(sqlite3* db, const char* sql, sqlite3_int64& out) {
+  return read_rows(db, sql, [&](sqlite3_stmt* stmt) {
+    out = sqlite3_column_int64(stmt, 0);
+    return Status::ok();
+  });
+}
+
 Status read_stamp(sqlite3* db, const Store& store, Stamp& out) {
   out.total_changes = sqlite3_total_changes64(db);
   out.forgets = store.forgets;
-  return read_rows(db, "PRAGMA schema_version", [&](sqlite3_stmt* stmt) {
-    out.schema_version = sqlite3_column_int64(stmt, 0);
-    return Status::ok();
-  });
+  if (Status read = read_integer(db, "PRAGMA schema_version", out.schema_version); !read) {
+    return read;
+  }
+  // Moves when another connection, such as another program on the working file, commits.
+  return read_integer(db, "PRAGMA data_version", out.data_version);
+}
+
+// SQLite's ORDER BY equality of two ordinals: NULLs tie with each other, numbers by value.
+// Any other type counts as a tie, which only makes the answer take a slower way.
+bool same_ordinal(sqlite3_stmt* stmt, int previous_type, double previous) {
+  const int type = sqlite3_column_type(stmt, 1);
+  if (type == SQLITE_NULL || previous_type == SQLITE_NULL) return type == previous_type;
+  const bool numbers = (type == SQLITE_INTEGER || type == SQLITE_FLOAT) &&
+                       (previous_type == SQLITE_INTEGER || previous_type == SQLITE_FLOAT);
+  return !numbers || sqlite3_column_double(stmt, 1) == previous;
 }
 
 }  // namespace
 
 std::int64_t SheetPositions::position_of(sqlite3_int64 id) const {
   if (!dense.empty()) {
-    if (id < dense_base || id - dense_base >= static_cast<sqlite3_int64>(dense.size())) return 0;
-    return dense[static_cast<std::size_t>(id - dense_base)];
+    // Unsigned, so that ids far apart (the whole 64-bit range) cannot overflow.
+    const std::uint64_t slot =
+        static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(dense_base);
+    return slot < dense.size() ? dense[static_cast<std::size_t>(slot)] : 0;
   }
   const auto it =
       std::lower_bound(by_id.begin(), by_id.end(), id,
@@ -71,106 +93,91 @@ std::int64_t SheetPositions::position_of(sqlite3_int64 id) const {
   return (it != by_id.end() && it->first == id) ? it->second : 0;
 }
 
-namespace {
-
-// One live row as the scan meets it: its sort key (SQLite orders NULL before every number)
-// and where the scan met it.
-struct LiveRow {
-  bool has_ordinal;
-  double ordinal;
-  sqlite3_int64 id;
-  std::uint32_t scanned;
-};
-
-// The numbering in SQL, for tables whose ordinals are not all numbers or NULL (a text stored
-// through the console sorts after every number, by collation, which only SQLite should decide).
-Status build_positions_in_sql(sqlite3* db, std::string_view table, SheetPositions& out) {
-  out.ordered_ids.clear();
-  out.by_id.clear();
-  out.dense.clear();
-  const Status read = read_rows(db,
-                                "SELECT id FROM " + quote_identifier(table) +
-                                    " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC",
-                                [&](sqlite3_stmt* stmt) {
-                                  out.ordered_ids.push_back(sqlite3_column_int64(stmt, 0));
-                                  return Status::ok();
-                                });
-  if (!read) return read;
-  out.by_id.reserve(out.ordered_ids.size());
-  for (std::size_t i = 0; i < out.ordered_ids.size(); ++i) {
-    out.by_id.emplace_back(out.ordered_ids[i], static_cast<std::int64_t>(i + 1));
-  }
-  std::sort(out.by_id.begin(), out.by_id.end());
-  out.index_densely();
-  return Status::ok();
-}
-
-}  // namespace
-
-void SheetPositions::index_densely() {
+void SheetPositions::index_ids() {
   dense.clear();
-  if (by_id.empty() || by_id.size() > UINT32_MAX) return;
-  const sqlite3_int64 low = by_id.front().first;
-  const sqlite3_int64 high = by_id.back().first;
+  by_id.clear();
+  if (ordered_ids.empty()) return;
+  const auto [low, high] = std::minmax_element(ordered_ids.begin(), ordered_ids.end());
+  const std::uint64_t span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
   // Twice the live count leaves room for deleted rows and gaps of removed ids.
-  const auto limit = static_cast<sqlite3_int64>(2 * by_id.size() + 1024);
-  if (high - low >= limit) return;
-  dense_base = low;
-  dense.assign(static_cast<std::size_t>(high - low + 1), 0);
-  for (const auto& [id, position] : by_id) {
-    dense[static_cast<std::size_t>(id - low)] = static_cast<std::uint32_t>(position);
+  if (span < 2 * static_cast<std::uint64_t>(ordered_ids.size()) + 1024) {
+    dense_base = *low;
+    dense.assign(static_cast<std::size_t>(span + 1), 0);
+    for (std::size_t p = 0; p < ordered_ids.size(); ++p) {
+      const std::uint64_t slot =
+          static_cast<std::uint64_t>(ordered_ids[p]) - static_cast<std::uint64_t>(dense_base);
+      dense[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(p + 1);
+    }
+    return;
   }
+  by_id.reserve(ordered_ids.size());
+  for (std::size_t p = 0; p < ordered_ids.size(); ++p) {
+    by_id.emplace_back(ordered_ids[p], static_cast<std::uint32_t>(p + 1));
+  }
+  std::sort(by_id.begin(), by_id.end());
 }
 
 Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out) {
-  out.ordered_ids.clear();
-  out.by_id.clear();
-  out.dense.clear();
-  // One pass over the table in rowid order reads only the three fixed columns; sorting in
-  // memory is several times faster than letting SQLite sort every live row.
-  std::vector<LiveRow> rows;
-  bool numeric = true;
-  bool ascending = true;
-  sqlite3_int64 last_id = 0;
-  const Status read = read_rows(
-      db, "SELECT id, ordinal FROM " + quote_identifier(table) + " WHERE +deleted_at IS NULL",
-      [&](sqlite3_stmt* stmt) {
-        const sqlite3_int64 id = sqlite3_column_int64(stmt, 0);
-        const int type = sqlite3_column_type(stmt, 1);
-        if (type != SQLITE_NULL && type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
-          numeric = false;
-        }
-        if (!rows.empty() && id <= last_id) ascending = false;
-        last_id = id;
-        rows.push_back(LiveRow{type != SQLITE_NULL, sqlite3_column_double(stmt, 1), id,
-                               static_cast<std::uint32_t>(rows.size())});
-        return numeric ? Status::ok() : Status::error("ordinal of another type");
-      });
-  if (!numeric || rows.size() > UINT32_MAX) return build_positions_in_sql(db, table, out);
-  if (!read) return read;
-  out.by_id.reserve(rows.size());
-  for (const auto& row : rows) out.by_id.emplace_back(row.id, 0);
-  std::sort(rows.begin(), rows.end(), [](const LiveRow& a, const LiveRow& b) {
-    if (a.has_ordinal != b.has_ordinal) return !a.has_ordinal;
-    if (a.ordinal != b.ordinal) return a.ordinal < b.ordinal;
-    return a.id < b.id;
-  });
-  out.ordered_ids.reserve(rows.size());
-  for (std::size_t p = 0; p < rows.size(); ++p) {
-    out.ordered_ids.push_back(rows[p].id);
-    out.by_id[rows[p].scanned].second = static_cast<std::int64_t>(p + 1);
+  out = SheetPositions{};
+  const std::string name = quote_identifier(table);
+  // The deleted rows are few and found through the deleted_at index; the sheet order is then
+  // a walk of the ordinal index, which holds the ordinal and the id and so never reads the
+  // wide rows themselves. Without that index SQLite sorts, with the same result.
+  std::vector<sqlite3_int64>& deleted = out.deleted;
+  if (Status read = read_rows(db, "SELECT id FROM " + name + " WHERE deleted_at IS NOT NULL",
+                              [&](sqlite3_stmt* stmt) {
+                                deleted.push_back(sqlite3_column_int64(stmt, 0));
+                                return Status::ok();
+                              });
+      !read) {
+    return read;
   }
-  // A table scan meets rows in id order, so the list is sorted already; this is only a guard.
-  if (!ascending) std::sort(out.by_id.begin(), out.by_id.end());
-  out.index_densely();
+  std::sort(deleted.begin(), deleted.end());
+  int previous_type = -1;
+  double previous = 0;
+  const Status read =
+      read_rows(db, "SELECT id, ordinal FROM " + name + " ORDER BY ordinal ASC, id ASC",
+                [&](sqlite3_stmt* stmt) {
+                  const sqlite3_int64 id = sqlite3_column_int64(stmt, 0);
+                  if (!deleted.empty() && std::binary_search(deleted.begin(), deleted.end(), id)) {
+                    return Status::ok();
+                  }
+                  if (out.ordered_ids.size() >= UINT32_MAX)
+                    return Status::error("too many rows to keep");
+                  if (previous_type >= 0 && !out.ordinal_ties) {
+                    out.ordinal_ties = same_ordinal(stmt, previous_type, previous);
+                  }
+                  previous_type = sqlite3_column_type(stmt, 1);
+                  previous = sqlite3_column_double(stmt, 1);
+                  out.ordered_ids.push_back(id);
+                  return Status::ok();
+                });
+  if (!read) return read;
+  out.index_ids();
   return Status::ok();
 }
 
-Status current_positions(sqlite3* db, std::string_view table, SheetPositions& scratch,
-                         const SheetPositions*& out) {
+KeptSelection* KeptSheet::find_selection(const std::string& key) {
+  for (auto it = selections.begin(); it != selections.end(); ++it) {
+    if (it->key != key) continue;
+    selections.splice(selections.begin(), selections, it);
+    return &selections.front();
+  }
+  return nullptr;
+}
+
+KeptSelection& KeptSheet::keep_selection(KeptSelection&& selection) {
+  selections.remove_if([&](const KeptSelection& kept) { return kept.key == selection.key; });
+  selections.push_front(std::move(selection));
+  if (selections.size() > kKeptSelections) selections.pop_back();
+  return selections.front();
+}
+
+Status current_sheet(sqlite3* db, std::string_view table, KeptSheet& scratch, KeptSheet*& out) {
   out = nullptr;
   if (sqlite3_get_autocommit(db) == 0) {
-    if (Status built = build_positions(db, table, scratch); !built) return built;
+    scratch.selections.clear();
+    if (Status built = build_positions(db, table, scratch.positions); !built) return built;
     out = &scratch;
     return Status::ok();
   }
@@ -181,19 +188,25 @@ Status current_positions(sqlite3* db, std::string_view table, SheetPositions& sc
     if (it->table != table) continue;
     if (it->stamp == now) {
       store.entries.splice(store.entries.begin(), store.entries, it);
-      out = &store.entries.front().positions;
+      out = &store.entries.front().sheet;
       return Status::ok();
     }
     store.entries.erase(it);
     break;
   }
   Entry entry{std::string(table), now, {}};
-  if (Status built = build_positions(db, table, entry.positions); !built) return built;
+  if (Status built = build_positions(db, table, entry.sheet.positions); !built) return built;
   // Building reads only, so the stamp read before it still describes the table.
   store.entries.push_front(std::move(entry));
   if (store.entries.size() > kKeptSheets) store.entries.pop_back();
-  out = &store.entries.front().positions;
+  out = &store.entries.front().sheet;
   return Status::ok();
+}
+
+Status keep_positions(sqlite3* db, std::string_view table) {
+  KeptSheet scratch;
+  KeptSheet* kept = nullptr;
+  return current_sheet(db, table, scratch, kept);
 }
 
 void forget_positions(sqlite3* db) {

@@ -1,50 +1,93 @@
 // Kept positions of a sheet's live rows (id → 1-based place in sheet order) and its live
-// count, so that a page looks positions up instead of numbering every live row on each call.
+// count, so that a page looks positions up instead of numbering every live row on each call;
+// and, beside them, the selections that recent sorts and filters of the sheet produced.
 //
 // They are kept on the connection itself (SQLite client data), so a storage switch, which
 // closes the connection, discards them with it. They stay valid while the connection's change
-// counter, its schema version and the core's own stamp (bumped after SQL text the core does
-// not control: console statements, edit lists) are as they were when the positions were
-// built. Within an open transaction nothing is kept, because a later ROLLBACK would undo rows
-// without moving the change counter. Every function expects the connection lock to be held.
+// counter, its schema version, the file's data version (a commit by another program on the
+// same file) and the core's own stamp (bumped after SQL text the core does not control:
+// console statements, edit lists) are as they were when the positions were built. Within an
+// open transaction nothing is kept, because a later ROLLBACK would undo rows without moving
+// the change counter. Every function expects the connection lock to be held.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <list>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/status.h"
+#include "invoke/large_vector.h"
 
 namespace gridlark {
 
 struct SheetPositions {
   // Live ids in sheet order (ordinal ascending, then id ascending): position p is entry p-1.
-  std::vector<sqlite3_int64> ordered_ids;
-  // (id, position) sorted by id, for lookups of any page's rows.
-  std::vector<std::pair<sqlite3_int64, std::int64_t>> by_id;
+  LargeVector<sqlite3_int64> ordered_ids;
+  // (id, position) sorted by id, for lookups of any page's rows when the ids are too sparse
+  // for `dense`.
+  LargeVector<std::pair<sqlite3_int64, std::uint32_t>> by_id;
   // When the ids are dense (imported and new sheets), position by id - dense_base, 0 for an id
   // that is not live: a lookup without a search, for scans that test every row.
-  std::vector<std::uint32_t> dense;
+  LargeVector<std::uint32_t> dense;
   sqlite3_int64 dense_base = 0;
+  // The ids of the table's rows that are not live, ascending.
+  std::vector<sqlite3_int64> deleted;
+  // Whether two live rows share an ordinal (or both have none): the sheet order then rests on
+  // the id between them, which a page statement need not follow.
+  bool ordinal_ties = false;
 
   std::int64_t live_count() const { return static_cast<std::int64_t>(ordered_ids.size()); }
   // The position of a live row; 0 when `id` is not a live row of the sheet.
   std::int64_t position_of(sqlite3_int64 id) const;
-  // Fills `dense` when the ids span little more than the live count.
-  void index_densely();
+  // Whether a row of the table is live: without a lookup while no row is deleted, and without
+  // touching the positions, which a scan in another order than the ids' reads at random.
+  bool is_live_row(sqlite3_int64 id) const {
+    return deleted.empty() || !std::binary_search(deleted.begin(), deleted.end(), id);
+  }
+  // Fills `dense` when the ids span little more than the live count, `by_id` otherwise.
+  void index_ids();
+};
+
+// How rows with equal sort keys follow each other in a selection.
+enum class TieOrder { ascending_id, descending_id };
+
+// The live rows that one sort and filter of a sheet lets through, as ids in page order.
+struct KeptSelection {
+  std::string key;  // the request's sort and filters, written out unambiguously
+  LargeVector<sqlite3_int64> ids;
+  bool has_ties = false;  // whether two selected rows share their sort key
+  TieOrder ties = TieOrder::ascending_id;
+};
+
+struct KeptSheet {
+  SheetPositions positions;
+  std::list<KeptSelection> selections;  // most recently used first
+
+  // The kept selection for `key`, moved to the front; nullptr when there is none.
+  KeptSelection* find_selection(const std::string& key);
+  // Keeps `selection` in place of any other for its key, dropping the least recently used
+  // beyond a few, and answers where it is kept.
+  KeptSelection& keep_selection(KeptSelection&& selection);
 };
 
 // Builds the positions of `table` from scratch (the plain numbering of every live row).
 Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out);
 
-// The kept positions of `table`, rebuilt first when the table may have changed since they
-// were built. `scratch` holds them when they cannot be kept (an open transaction). The answer
-// points into the connection's store or into `scratch` and is valid until the next call.
-Status current_positions(sqlite3* db, std::string_view table, SheetPositions& scratch,
-                         const SheetPositions*& out);
+// What is kept for `table`, its positions rebuilt first (and its selections dropped) when the
+// table may have changed since they were built. `scratch` holds them when they cannot be kept
+// (an open transaction). The answer points into the connection's store or into `scratch` and
+// is valid until the next call.
+Status current_sheet(sqlite3* db, std::string_view table, KeptSheet& scratch, KeptSheet*& out);
+
+// Builds and keeps the positions of `table` now, so that its first page does not wait for
+// them (a worker calls it before announcing a finished sheet).
+Status keep_positions(sqlite3* db, std::string_view table);
 
 // Declares every kept position of the connection stale.
 void forget_positions(sqlite3* db);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "invoke/commands.h"
 #include "invoke/json_text.h"
 #include "invoke/page_positions.h"
+#include "invoke/page_selection.h"
 #include "invoke/sql_text.h"
 #include "invoke/statement_rules.h"
 
@@ -46,13 +49,7 @@ std::string where_clause(const SelectArgs& args) {
   if (args.filters.empty()) {
     sql += " WHERE deleted_at IS NULL";
   } else {
-    sql += " WHERE ";
-    for (std::size_t i = 0; i < args.filters.size(); ++i) {
-      if (i > 0) sql += " AND ";
-      sql += quote_identifier(args.filters[i].column) + " " + args.filters[i].op + " ?" +
-             std::to_string(i + 1);
-    }
-    sql += " AND deleted_at IS NULL";
+    sql += " WHERE " + filter_conditions(args) + " AND deleted_at IS NULL";
   }
   return sql;
 }
@@ -150,35 +147,13 @@ class RowReader {
 
 void clear(TablePage& page) { page = TablePage{}; }
 
-// The build accepts double-quoted strings as literals, which would turn a requested column
-// that the table lacks into a constant text equal to its name (and a sort or filter on it into
-// a no-op). The page statements name columns only, so they are compiled with that leniency
-// off and a missing column fails with SQLite's own message.
-Status compile_page(sqlite3* db, const std::string& sql, StatementHandle& stmt) {
-  int was = 0;
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, -1, &was);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  Status compiled = compile_one(db, sql, stmt, Parameters::allowed);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, was, nullptr);
-  return compiled;
-}
-
-Status bind_values(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const int rc = sqlite3_bind_text64(stmt, static_cast<int>(i + 1), values[i].data(),
-                                       values[i].size(), SQLITE_STATIC, SQLITE_UTF8);
-    if (rc != SQLITE_OK) return Status::error(error_text(db, rc));
-  }
-  return Status::ok();
-}
-
 Status read_page(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
                  TablePage& page) {
   StatementHandle stmt;
-  if (Status compiled = compile_page(db, page_sql(args), stmt); !compiled) {
+  if (Status compiled = compile_page_statement(db, page_sql(args), stmt); !compiled) {
     return compiled;
   }
-  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  if (Status bound = bind_filter_values(db, stmt.get(), values); !bound) return bound;
   RowReader reader(args, page);
   if (Status read = step_rows(db, stmt.get(), std::ref(reader)); !read) return read;
   reader.finish();
@@ -199,7 +174,8 @@ Status count_live(sqlite3* db, const std::string& table, std::int64_t& total) {
 Status read_rows_by_id(sqlite3* db, const SelectArgs& args, const SheetPositions& kept,
                        const std::vector<sqlite3_int64>& ids, TablePage& page) {
   StatementHandle stmt;
-  if (Status compiled = compile_page(db, from_clause(args) + " WHERE id = ?1", stmt); !compiled) {
+  if (Status compiled = compile_page_statement(db, from_clause(args) + " WHERE id = ?1", stmt);
+      !compiled) {
     return compiled;
   }
   RowReader reader(args, page);
@@ -220,12 +196,18 @@ Status read_rows_by_id(sqlite3* db, const SelectArgs& args, const SheetPositions
   return Status::ok();
 }
 
+// The page's slice [first, last) of `size` selected rows.
+std::pair<std::size_t, std::size_t> page_slice(const SelectArgs& args, std::size_t size) {
+  const auto count = static_cast<std::uint64_t>(size);
+  // Without a limit the whole selection is answered and the offset has no effect.
+  const std::uint64_t first = args.limit > 0 ? std::min(args.offset, count) : 0;
+  const std::uint64_t last = args.limit > 0 ? first + std::min(args.limit, count - first) : count;
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+}
+
 // The default-order page's ids straight from the kept ones, without scanning past `offset`.
 std::vector<sqlite3_int64> kept_page_ids(const SelectArgs& args, const SheetPositions& kept) {
-  const auto live = static_cast<std::uint64_t>(kept.ordered_ids.size());
-  // Without a limit the whole selection is answered and the offset has no effect.
-  const std::uint64_t first = args.limit > 0 ? std::min(args.offset, live) : 0;
-  const std::uint64_t last = args.limit > 0 ? first + std::min(args.limit, live - first) : live;
+  const auto [first, last] = page_slice(args, kept.ordered_ids.size());
   return {kept.ordered_ids.begin() + static_cast<std::ptrdiff_t>(first),
           kept.ordered_ids.begin() + static_cast<std::ptrdiff_t>(last)};
 }
@@ -234,10 +216,10 @@ std::vector<sqlite3_int64> kept_page_ids(const SelectArgs& args, const SheetPosi
 Status plan_of(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
                std::vector<std::string>& steps) {
   StatementHandle stmt;
-  if (Status compiled = compile_page(db, "EXPLAIN QUERY PLAN " + sql, stmt); !compiled) {
+  if (Status compiled = compile_page_statement(db, "EXPLAIN QUERY PLAN " + sql, stmt); !compiled) {
     return compiled;
   }
-  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  if (Status bound = bind_filter_values(db, stmt.get(), values); !bound) return bound;
   return step_rows(db, stmt.get(), [&](sqlite3_stmt* row) {
     const auto* detail = sqlite3_column_text(row, 3);
     steps.emplace_back(detail != nullptr ? reinterpret_cast<const char*>(detail) : "");
@@ -262,8 +244,8 @@ Status read_sorted_page(sqlite3* db, const SelectArgs& args, const std::vector<s
   if (Status planned = plan_of(db, ids_sql, values, ids_plan); !planned) return planned;
   if (full_plan != ids_plan) return Status::ok();
   StatementHandle stmt;
-  if (Status compiled = compile_page(db, ids_sql, stmt); !compiled) return compiled;
-  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  if (Status compiled = compile_page_statement(db, ids_sql, stmt); !compiled) return compiled;
+  if (Status bound = bind_filter_values(db, stmt.get(), values); !bound) return bound;
   std::vector<sqlite3_int64> ids;
   if (Status read = step_rows(db, stmt.get(),
                               [&](sqlite3_stmt* row) {
@@ -277,119 +259,156 @@ Status read_sorted_page(sqlite3* db, const SelectArgs& args, const std::vector<s
   return read_rows_by_id(db, args, kept, ids, page);
 }
 
-// Whether the plain page statement feeds its sorter in id order: a scan of the table, or a
-// search of an index on deleted_at alone, followed by the sort. Its sorter keeps equal keys in
-// the order it received them, so the page is then ordered by the sort key and then by id.
-Status feeds_sorter_in_id_order(sqlite3* db, const SelectArgs& args,
-                                const std::vector<std::string>& plan, bool& answer) {
-  answer = false;
-  if (plan.size() != 2 || plan[1] != "USE TEMP B-TREE FOR ORDER BY") return Status::ok();
-  if (plan[0] == "SCAN " + args.table) {
-    answer = true;
-    return Status::ok();
-  }
-  const std::string search = "SEARCH " + args.table + " USING INDEX ";
-  const std::string suffix = " (deleted_at=?)";
-  if (plan[0].size() <= search.size() + suffix.size() || plan[0].rfind(search, 0) != 0 ||
-      plan[0].compare(plan[0].size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return Status::ok();
-  }
-  const std::string index =
-      plan[0].substr(search.size(), plan[0].size() - search.size() - suffix.size());
-  std::vector<std::string> columns;
-  if (Status read = read_rows(
-          db, "SELECT name FROM pragma_index_info(" + quote_literal(index) + ")",
-          [&](sqlite3_stmt* row) {
-            const auto* name = sqlite3_column_text(row, 0);
-            columns.emplace_back(name != nullptr ? reinterpret_cast<const char*>(name) : "");
-            return Status::ok();
-          });
-      !read) {
-    return read;
-  }
-  answer = columns == std::vector<std::string>{"deleted_at"};
+struct IndexKey {
+  std::string name;
+  bool descending = false;
+  std::string collation;
+};
+
+// The key columns of an index, in order.
+Status index_keys(sqlite3* db, const std::string& index, std::vector<IndexKey>& keys) {
+  keys.clear();
+  return read_rows(
+      db,
+      "SELECT name, desc, coll FROM pragma_index_xinfo(" + quote_literal(index) + ") WHERE key = 1",
+      [&](sqlite3_stmt* row) {
+        const auto* name = sqlite3_column_text(row, 0);
+        const auto* collation = sqlite3_column_text(row, 2);
+        keys.push_back(
+            IndexKey{name != nullptr ? reinterpret_cast<const char*>(name) : "",
+                     sqlite3_column_int(row, 1) != 0,
+                     collation != nullptr ? reinterpret_cast<const char*>(collation) : ""});
+        return Status::ok();
+      });
+}
+
+// Whether `index` orders by `column` alone, ascending, under the BINARY collation, so that
+// rows with equal values follow each other by id.
+Status orders_by_alone(sqlite3* db, const std::string& index, std::string_view column,
+                       bool& answer) {
+  std::vector<IndexKey> keys;
+  if (Status read = index_keys(db, index, keys); !read) return read;
+  answer = keys.size() == 1 && same_name(keys[0].name, column) && !keys[0].descending &&
+           same_name(keys[0].collation, "BINARY");
   return Status::ok();
 }
 
-// A page sorted on one indexed column, without filters: the index is walked in sort order
-// (key, then id, which is the plain statement's order as checked above), rows that are not
-// live are skipped by the kept positions, and only the page's ids are kept. Nothing is sorted,
-// and no row of the table is read until the page's rows are fetched by id.
-Status read_index_page(sqlite3* db, const SelectArgs& args, const SheetPositions& kept,
-                       TablePage& page, bool& used) {
-  used = false;
-  if (args.limit == 0 || !args.filters.empty() || args.order.size() != 1) return Status::ok();
-  std::vector<std::string> plain_plan;
-  if (Status planned = plan_of(db, page_sql(args), {}, plain_plan); !planned) return planned;
-  bool in_id_order = false;
-  if (Status checked = feeds_sorter_in_id_order(db, args, plain_plan, in_id_order); !checked) {
-    return checked;
+// The index that a plan step "SCAN <t> USING INDEX <i>" or "SEARCH <t> USING INDEX <i> (...)"
+// walks, with the step's condition ("" for a scan); nullopt for any other step.
+std::optional<std::pair<std::string, std::string>> walked_index(const SelectArgs& args,
+                                                                const std::string& step) {
+  for (const char* how : {"SCAN ", "SEARCH "}) {
+    const std::string head = how + args.table + " USING INDEX ";
+    if (step.rfind(head, 0) != 0) continue;
+    const std::string rest = step.substr(head.size());
+    const std::size_t space = rest.find(" (");
+    if (space == std::string::npos) return std::pair{rest, std::string()};
+    return std::pair{rest.substr(0, space), rest.substr(space + 1)};
   }
-  if (!in_id_order) return Status::ok();
-  const auto& [column, direction] = *args.order.begin();
-  const std::string walk = "SELECT id FROM " + quote_identifier(args.table) + " ORDER BY " +
-                           quote_identifier(column) + " " + direction + ", id ASC";
-  std::vector<std::string> walk_plan;
-  if (Status planned = plan_of(db, walk, {}, walk_plan); !planned) return planned;
-  // Only a walk of an index that holds the key and the id is worth it.
-  if (walk_plan.empty() || walk_plan[0].find(" USING COVERING INDEX ") == std::string::npos) {
+  return std::nullopt;
+}
+
+// How the plain page statement orders rows with equal sort keys, read from its query plan. A
+// temporary sort fed in id order (a scan of the table, or a search of the deleted_at index)
+// keeps them by ascending id: with a LIMIT its sorter numbers the rows it receives. A walk of
+// the sort column's own index gives them in the walk's direction. nullopt for any other plan.
+Status plain_tie_order(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                       std::optional<TieOrder>& out) {
+  out.reset();
+  std::vector<std::string> plan;
+  if (Status planned = plan_of(db, page_sql(args), values, plan); !planned) return planned;
+  const std::string column = args.order.empty() ? "ordinal" : args.order.begin()->first;
+  const bool descending = !args.order.empty() && args.order.begin()->second == "desc";
+  if (plan.size() == 2 && plan[1] == "USE TEMP B-TREE FOR ORDER BY") {
+    if (args.limit == 0) return Status::ok();
+    bool in_id_order = plan[0] == "SCAN " + args.table;
+    const auto walked = walked_index(args, plan[0]);
+    if (walked && walked->second == "(deleted_at=?)") {
+      if (Status checked = orders_by_alone(db, walked->first, "deleted_at", in_id_order);
+          !checked) {
+        return checked;
+      }
+    }
+    if (in_id_order) out = TieOrder::ascending_id;
     return Status::ok();
   }
-  StatementHandle stmt;
-  if (Status compiled = compile_page(db, walk, stmt); !compiled) return compiled;
-  std::vector<sqlite3_int64> ids;
-  ids.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(args.limit, 1u << 20)));
-  std::uint64_t skipped = 0;
-  for (;;) {
-    const int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      std::string text = error_text(db, rc);
-      sqlite3_reset(stmt.get());
-      return Status::error(std::move(text));
+  if (plan.size() != 1) return Status::ok();
+  const auto walked = walked_index(args, plan[0]);
+  // An equality on the column leaves the walk's direction open.
+  if (!walked || walked->second.find('=') != std::string::npos) return Status::ok();
+  bool alone = false;
+  if (Status checked = orders_by_alone(db, walked->first, column, alone); !checked) return checked;
+  if (alone) out = descending ? TieOrder::descending_id : TieOrder::ascending_id;
+  return Status::ok();
+}
+
+// A sorted or filtered page cut from what its sort and filter select, kept for the next pages
+// of the same request: built on the first page, a slice on every later one. Used when rows
+// with equal sort keys come in the order the plain statement gives them.
+Status read_selection_page(sqlite3* db, const SelectArgs& args,
+                           const std::vector<std::string>& values, KeptSheet& sheet,
+                           TablePage& page, bool& used) {
+  used = false;
+  if (args.order.size() > 1) return Status::ok();
+  std::optional<TieOrder> ties;
+  if (Status read = plain_tie_order(db, args, values, ties); !read) return read;
+  const auto usable = [&](const KeptSelection& kept) {
+    return !kept.has_ties || (ties && *ties == kept.ties);
+  };
+  KeptSelection* selection = sheet.find_selection(selection_key(args, values));
+  if (selection == nullptr || (!usable(*selection) && ties)) {
+    KeptSelection built;
+    bool done = false;
+    if (Status read = build_selection(db, args, values, sheet.positions,
+                                      ties.value_or(TieOrder::ascending_id), built, done);
+        !read) {
+      return read;
     }
-    const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
-    if (kept.position_of(id) == 0) continue;
-    if (skipped < args.offset) {
-      ++skipped;
-      continue;
-    }
-    ids.push_back(id);
-    if (ids.size() >= args.limit) break;
+    if (!done) return Status::ok();
+    selection = &sheet.keep_selection(std::move(built));
   }
-  sqlite3_reset(stmt.get());
+  if (!usable(*selection)) return Status::ok();
+  const auto [first, last] = page_slice(args, selection->ids.size());
+  const std::vector<sqlite3_int64> ids(selection->ids.begin() + static_cast<std::ptrdiff_t>(first),
+                                       selection->ids.begin() + static_cast<std::ptrdiff_t>(last));
+  page.filtered_total = static_cast<std::int64_t>(selection->ids.size());
   used = true;
-  return read_rows_by_id(db, args, kept, ids, page);
+  return read_rows_by_id(db, args, sheet.positions, ids, page);
 }
 
 Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
-                        TablePage& page, SelectPath& path) {
+                        TablePage& page, SelectPath& path, bool& filtered_known) {
+  filtered_known = false;
   constexpr auto kMaxBound = static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max());
   // SQLite reads a bound past the 64-bit signed range as a real number, with its own failure;
   // the plain way reports it.
   if (args.limit > kMaxBound || args.offset > kMaxBound) return Status::error("out of range");
-  SheetPositions scratch;
-  const SheetPositions* kept = nullptr;
-  if (Status found = current_positions(db, args.table, scratch, kept); !found) return found;
-  page.total = kept->live_count();
+  KeptSheet scratch;
+  KeptSheet* sheet = nullptr;
+  if (Status found = current_sheet(db, args.table, scratch, sheet); !found) return found;
+  const SheetPositions& kept = sheet->positions;
+  page.total = kept.live_count();
   if (args.filters.empty() && args.order.empty()) {
     path = SelectPath::kept_ids;
-    return read_rows_by_id(db, args, *kept, kept_page_ids(args, *kept), page);
+    return read_rows_by_id(db, args, kept, kept_page_ids(args, kept), page);
   }
-  bool walked = false;
-  if (Status read = read_index_page(db, args, *kept, page, walked); !read) return read;
-  if (walked) {
-    path = SelectPath::kept_index_walk;
+  bool selected = false;
+  if (Status read = read_selection_page(db, args, values, *sheet, page, selected); !read) {
+    return read;
+  }
+  if (selected) {
+    path = SelectPath::kept_selection;
+    filtered_known = true;
     return Status::ok();
   }
   bool two_steps = false;
-  if (Status read = read_sorted_page(db, args, values, *kept, page, two_steps); !read) return read;
+  if (Status read = read_sorted_page(db, args, values, kept, page, two_steps); !read) return read;
   path = two_steps ? SelectPath::kept_sorted_ids : SelectPath::kept_positions;
   if (two_steps) return Status::ok();
   if (Status read = read_page(db, args, values, page); !read) return read;
   page.ordinals.reserve(page.ids.size());
   for (const auto id : page.ids) {
-    const std::int64_t position = kept->position_of(id);
+    const std::int64_t position = kept.position_of(id);
     if (position == 0) return Status::error("kept positions are stale");
     page.ordinals.push_back(static_cast<double>(position));
   }
@@ -405,10 +424,11 @@ Status count_filtered(sqlite3* db, const SelectArgs& args, const std::vector<std
     return Status::ok();
   }
   StatementHandle stmt;
-  if (Status compiled = compile_page(db, "SELECT COUNT(*)" + where_clause(args), stmt); !compiled) {
+  if (Status compiled = compile_page_statement(db, "SELECT COUNT(*)" + where_clause(args), stmt);
+      !compiled) {
     return compiled;
   }
-  if (Status bound = bind_values(db, stmt.get(), values); !bound) return bound;
+  if (Status bound = bind_filter_values(db, stmt.get(), values); !bound) return bound;
   return step_rows(db, stmt.get(), [&](sqlite3_stmt* row) {
     page.filtered_total = sqlite3_column_int64(row, 0);
     return Status::ok();
@@ -464,7 +484,9 @@ Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page, SelectP
   std::vector<std::string> values;
   if (Status checked = check_select_request(args, values); !checked) return checked;
   SelectPath taken = SelectPath::plain;
-  if (select_with_kept(db, args, values, page, taken) && count_filtered(db, args, values, page)) {
+  bool filtered_known = false;
+  if (select_with_kept(db, args, values, page, taken, filtered_known) &&
+      (filtered_known || count_filtered(db, args, values, page))) {
     if (path != nullptr) *path = taken;
     return Status::ok();
   }

@@ -3,8 +3,9 @@
 //
 // Two ways give the same answer: the plain one counts and numbers every live row on each
 // call; the kept one looks the count and the positions up in the positions kept on the
-// connection (page_positions.h) and, for the default order, takes the page's ids straight
-// from them instead of scanning past `offset` rows. Whenever the kept way cannot answer (a
+// connection (page_positions.h) and takes the page's ids straight from them (the default
+// order) or from the kept selection of the request's sort and filters (page_selection.h)
+// instead of scanning past `offset` rows. Whenever the kept way cannot answer (a
 // missing table or column, a cell of another type, a bound that SQLite cannot take) the plain
 // way runs, so errors read the same as well.
 #pragma once
@@ -37,10 +38,10 @@ Status check_select_request(const SelectArgs& args, std::vector<std::string>& va
 // The plain algorithm. The caller holds the connection lock.
 Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page);
 
-// Which way answered a page (for tests): the kept ids of the default order, a walk of the
-// sort column's index, the ids of a sorted or filtered page read first and its rows then by
-// id, the page statement with kept positions, or the plain algorithm.
-enum class SelectPath { kept_ids, kept_index_walk, kept_sorted_ids, kept_positions, plain };
+// Which way answered a page (for tests): the kept ids of the default order, the kept
+// selection of a sort or filter, the ids of a sorted or filtered page read first and its rows
+// then by id, the page statement with kept positions, or the plain algorithm.
+enum class SelectPath { kept_ids, kept_selection, kept_sorted_ids, kept_positions, plain };
 
 // The kept-positions algorithm with the plain one as its fallback. The caller holds the lock.
 Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page,

@@ -1,6 +1,7 @@
 // invoke_select through the driver: pages, positions that skip deleted rows and stay with
 // their rows under a sort, filters whose values are bound and never pasted, and the refusals.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
@@ -13,6 +14,7 @@ using gridlark::test::built_sheet;
 using gridlark::test::console;
 using gridlark::test::DriverProcess;
 using gridlark::test::page_args;
+using gridlark::test::TempDir;
 using nlohmann::json;
 
 class Select : public ::testing::Test {
@@ -161,6 +163,51 @@ TEST_F(Select, EditsRenamesAndConsoleChangesShowAtOnce) {
       page(page_args(t, cols)),
       json::parse(
           R"({"total":1,"data":[["new"]],"ids":[42],"ordinals":[1.0],"storedOrdinals":[1.0],"filteredTotal":1})"));
+}
+
+// Row ids at both ends of the 64-bit range, the top one deleted: pages, sorts and filters
+// answer as for any ids.
+TEST_F(Select, IdsAcrossTheWholeRange) {
+  console(driver, "INSERT INTO " + q +
+                      " (id, ordinal, col_1) VALUES (-1, 0.5, 'low'), "
+                      "(9223372036854775807, 6, 'top')");
+  const json cols = {"col_1"};
+  EXPECT_EQ(page(page_args(t, cols))["ids"], json::parse("[-1,1,3,4,5,9223372036854775807]"));
+  console(driver, "UPDATE " + q + " SET deleted_at = 1 WHERE id = 9223372036854775807");
+  const json sorted = page(page_args(t, cols, 0, 3, {{"col_1", "desc"}}));
+  EXPECT_EQ(sorted["ids"], json::parse("[-1,5,4]"));
+  EXPECT_EQ(sorted["ordinals"], json::parse("[1.0,5.0,4.0]"));
+  const json filtered =
+      page(page_args(t, cols, 0, 10, json::object(),
+                     {{{"column", "col_1"}, {"operator", "<>"}, {"value", "'e'"}}}));
+  EXPECT_EQ(filtered["ids"], json::parse("[-1,1,3,4]"));
+  EXPECT_EQ(filtered["filteredTotal"], 4);
+}
+
+// In file mode another program's commit to the working file shows in the next page, sorted
+// or not, as it does in the live count.
+TEST_F(Select, AnotherProgramWritingTheFileShows) {
+  TempDir dir;
+  const std::string file = dir.path() + "/work.sqlite";
+  driver.ok("invoke_to_file_base", {{"file", file}});
+  const json cols = {"col_1"};
+  const json sort = {{"col_1", "asc"}};
+  EXPECT_EQ(page(page_args(t, cols))["ids"], json::parse("[1,3,4,5]"));
+  EXPECT_EQ(page(page_args(t, cols, 0, 2, sort))["ids"], json::parse("[3,1]"));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  EXPECT_EQ(sqlite3_exec(other,
+                         ("INSERT INTO " + q + " (ordinal, col_1) VALUES (0.5, 'aa'); UPDATE " + q +
+                          " SET deleted_at = 1 WHERE id = 4")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  const json all = page(page_args(t, cols));
+  EXPECT_EQ(all["ids"], json::parse("[6,1,3,5]"));
+  EXPECT_EQ(all["total"], 4);
+  EXPECT_EQ(page(page_args(t, cols, 0, 2, sort))["ids"], json::parse("[3,6]"));
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
-// The kept-positions way of answering a page gives exactly the plain way's answer: random
-// sheets with deleted rows, fractional and tied ordinals, NULL cells, random sorts, filters and
-// bounds, checked again after edits, console statements (a rolled-back transaction among
-// them), renames and storage switches.
+// The kept ways of answering a page (kept positions, kept selections of sorts and filters)
+// give exactly the plain way's answer: random sheets with deleted rows, fractional and tied
+// ordinals, NULL cells, sorts on text, number and date columns, filters and bounds, checked
+// again after edits, console statements (a rolled-back transaction among them), renames,
+// storage switches and another program writing the working file; and on sheets whose columns
+// hold values of every type, or whose ids span the whole 64-bit range.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "invoke/select_page.h"
 #include "invoke/sheet_layout.h"
 #include "invoke/statement_rules.h"
+#include "support/driver_process.h"
 
 namespace {
 
@@ -28,14 +34,16 @@ class PageEquivalence : public ::testing::Test {
     ASSERT_TRUE(gridlark::create_sheet_table(db, table));
     for (std::uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(gridlark::add_field_columns(db, table, n));
     std::string sql = "INSERT INTO \"" + table +
-                      "\" (ordinal, deleted_at, col_1, col_2, col_2_real, col_3) VALUES ";
+                      "\" (ordinal, deleted_at, col_1, col_2, col_2_real, col_3, col_1_date) "
+                      "VALUES ";
     for (int i = 0; i < rows; ++i) {
       if (i > 0) sql += ", ";
       sql += "(" + ordinal() + ", " + (pick(6) == 0 ? "1700000000" : "NULL") + ", " + text() + ", ";
       const int number = pick(40) - 10;
       sql += pick(5) == 0 ? "NULL, NULL"
                           : "'" + std::to_string(number) + "', " + std::to_string(number);
-      sql += ", " + text() + ")";
+      sql += ", " + text() + ", " +
+             (pick(4) == 0 ? "NULL" : std::to_string(1600000000 + 86400 * pick(25))) + ")";
     }
     ASSERT_TRUE(gridlark::execute_one(db, sql));
     ASSERT_TRUE(gridlark::create_field_indexes(db, table, 3));
@@ -50,8 +58,19 @@ class PageEquivalence : public ::testing::Test {
     return std::to_string(pick(30));
   }
   std::string text() {
-    const char* texts[] = {"NULL", "''", "'a'", "'b'", "'ab'", "'it''s'", "'z'"};
-    return texts[pick(7)];
+    const char* texts[] = {"NULL", "''", "'a'", "'b'", "'ab'", "'it''s'", "'z'", "'東京'"};
+    return texts[pick(8)];
+  }
+
+  // Text, number and date sorts, the fixed columns, and now and then two sort columns (whose
+  // order the request leaves open, so both ways must take the map's).
+  static constexpr const char* kSorts[] = {"col_1",      "col_3",   "col_2_real",
+                                           "col_1_date", "ordinal", "id"};
+  static std::vector<gridlark::Filter> filter_kinds() {
+    return {{"col_2_real", ">", "'5'"},  {"col_1", "=", "'a'"},
+            {"col_3", "LIKE", "'%b%'"},  {"col_1", "<>", "'it''s'"},
+            {"col_2_real", "<", "'0'"},  {"col_1_date", ">", "'1601000000'"},
+            {"col_3", "LIKE", "'%東%'"}, {"col_2", "=", "'3'"}};
   }
 
   SelectArgs request(const std::string& table) {
@@ -63,51 +82,86 @@ class PageEquivalence : public ::testing::Test {
     }
     args.limit = static_cast<std::uint64_t>(pick(4) == 0 ? 0 : pick(12));
     args.offset = static_cast<std::uint64_t>(pick(4) == 0 ? pick(200) : pick(40));
-    const char* sorts[] = {"col_1", "col_2_real", "col_3", "col_1_date", "ordinal"};
-    if (pick(2) == 0) args.order[sorts[pick(5)]] = pick(2) == 0 ? "asc" : "desc";
+    if (pick(2) == 0) args.order[kSorts[pick(6)]] = pick(2) == 0 ? "asc" : "desc";
+    if (pick(12) == 0) args.order[kSorts[pick(6)]] = pick(2) == 0 ? "asc" : "desc";
     if (pick(3) == 0) {
-      const gridlark::Filter filters[] = {{"col_2_real", ">", "'5'"},
-                                          {"col_1", "=", "'a'"},
-                                          {"col_3", "LIKE", "'%b%'"},
-                                          {"col_1", "<>", "'it''s'"},
-                                          {"col_2_real", "<", "'0'"}};
-      args.filters.push_back(filters[pick(5)]);
-      if (pick(3) == 0) args.filters.push_back(filters[pick(5)]);
+      const auto filters = filter_kinds();
+      args.filters.push_back(filters[static_cast<std::size_t>(pick(8))]);
+      if (pick(3) == 0) args.filters.push_back(filters[static_cast<std::size_t>(pick(8))]);
     }
     return args;
   }
 
-  // Compares both ways on `count` random requests; answers how many the kept way served.
+  // Compares both ways on one request; answers whether both succeeded.
+  bool same_answer(const SelectArgs& args) {
+    auto locked = manager.conn->lock();
+    gridlark::TablePage fast;
+    gridlark::TablePage plain;
+    SelectPath path = SelectPath::plain;
+    const Status a = gridlark::select_page(locked.db(), args, fast, &path);
+    const Status b = gridlark::select_page_plain(locked.db(), args, plain);
+    EXPECT_EQ(a.is_ok(), b.is_ok()) << (a ? b.message() : a.message());
+    if (!a || !b) {
+      if (!a && !b) {
+        EXPECT_EQ(a.message(), b.message());
+      }
+      return false;
+    }
+    ++paths[path];
+    EXPECT_EQ(gridlark::respond_select_page(fast), gridlark::respond_select_page(plain))
+        << "offset " << args.offset << " limit " << args.limit << " sorted " << args.order.size()
+        << (args.order.empty()
+                ? ""
+                : " by " + args.order.begin()->first + " " + args.order.begin()->second)
+        << " filters " << args.filters.size();
+    return true;
+  }
+
+  // Compares both ways on `count` random requests; answers how many the kept ways served.
   int compare(const std::string& table, int count) {
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-      const SelectArgs args = request(table);
-      auto locked = manager.conn->lock();
-      gridlark::TablePage fast;
-      gridlark::TablePage plain;
-      SelectPath path = SelectPath::plain;
-      const Status a = gridlark::select_page(locked.db(), args, fast, &path);
-      const Status b = gridlark::select_page_plain(locked.db(), args, plain);
-      EXPECT_EQ(a.is_ok(), b.is_ok());
-      if (!a || !b) {
-        if (!a && !b) {
-          EXPECT_EQ(a.message(), b.message());
-        }
-        continue;
+      const std::map<SelectPath, int> before = paths;
+      if (same_answer(request(table)) && paths[SelectPath::plain] == before.at(SelectPath::plain)) {
+        ++kept;
       }
-      if (path != SelectPath::plain) ++kept;
-      if (path == SelectPath::kept_sorted_ids) ++two_steps;
-      if (path == SelectPath::kept_index_walk) ++index_walks;
-      EXPECT_EQ(gridlark::respond_select_page(fast), gridlark::respond_select_page(plain))
-          << "offset " << args.offset << " limit " << args.limit << " sorted " << args.order.size()
-          << " filters " << args.filters.size();
     }
     return kept;
   }
 
+  // Pages through every sort kind in both directions and every filter, page after page, as
+  // the grid does: the later pages come from what the first one kept.
+  void page_through(const std::string& table) {
+    std::vector<SelectArgs> requests;
+    for (const char* sort : kSorts) {
+      for (const char* direction : {"asc", "desc"}) {
+        SelectArgs args;
+        args.order[sort] = direction;
+        requests.push_back(args);
+      }
+    }
+    for (const auto& filter : filter_kinds()) {
+      SelectArgs args;
+      args.filters.push_back(filter);
+      requests.push_back(args);
+      args.order["col_3"] = "desc";
+      requests.push_back(args);
+    }
+    for (auto& args : requests) {
+      args.table = table;
+      args.columns = {"col_1", "col_3"};
+      args.limit = 9;
+      for (std::uint64_t offset = 0; offset < 200; offset += 9) {
+        args.offset = offset;
+        same_answer(args);
+      }
+    }
+  }
+
+  int count(SelectPath path) { return paths[path]; }
+
   gridlark::DbManager manager;
-  int two_steps = 0;    // pages read as ids first, then rows by id
-  int index_walks = 0;  // sorted pages read by walking the sort column's index
+  std::map<SelectPath, int> paths{{SelectPath::plain, 0}};
   std::mt19937 random{20261216};
 };
 
@@ -116,9 +170,12 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
   fill("Tequiv002", 40);
   EXPECT_EQ(compare("Tequiv001", 300), 300);
   EXPECT_EQ(compare("Tequiv002", 100), 100);
-  EXPECT_GT(two_steps, 20);
-  EXPECT_GT(index_walks, 40);
+  page_through("Tequiv001");
+  EXPECT_GT(count(SelectPath::kept_selection), 400);
+  EXPECT_GT(count(SelectPath::kept_sorted_ids), 3);  // two sort columns
 
+  gridlark::test::TempDir dir;
+  const std::string file = dir.path() + "/work.sqlite";
   struct Change {
     const char* what;
     std::function<void()> apply;
@@ -130,22 +187,44 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
   const auto console = [&](const std::string& sql) {
     (void)gridlark::invoke_query_console(manager, sql);
   };
+  // Another program on the working file: its commits reach the core's connection only
+  // through the file.
+  const auto other_program = [&](const std::string& sql) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+  };
   const Change changes[] = {
       {"edit list deletes and inserts",
        [&] {
          update({"UPDATE " + q + " SET deleted_at = 1 WHERE id % 7 = 3",
                  "INSERT INTO " + q + " (ordinal, col_1) VALUES (4.25, 'new'), (4.25, 'twin')"});
        }},
+      {"edit list changes cells",
+       [&] {
+         update({"UPDATE " + q + " SET col_1 = 'b', col_2_real = 7, col_1_date = NULL " +
+                 "WHERE id % 5 = 1"});
+       }},
       {"failing edit list rolled back",
        [&] {
          update({"UPDATE " + q + " SET deleted_at = NULL", "UPDATE " + q + " SET absent = 1"});
+       }},
+      // With statistics the plans walk the sort columns' indexes, forwards and backwards.
+      {"console gathers statistics", [&] { console("ANALYZE"); }},
+      {"console indexes a text column",
+       [&] {
+         console("CREATE INDEX text_index ON " + q + " (col_3)");
+         console("ANALYZE");
        }},
       {"console reorders",
        [&] { console("UPDATE " + q + " SET ordinal = 30 - ordinal WHERE id % 3 = 0"); }},
       {"console transaction rolled back",
        [&] {
          console("BEGIN");
-         console("UPDATE " + q + " SET deleted_at = NULL");
+         console("UPDATE " + q + " SET deleted_at = NULL, col_3 = 'ab'");
          EXPECT_EQ(compare("Tequiv001", 20), 20);  // pages inside the open transaction
          console("ROLLBACK");
        }},
@@ -157,7 +236,16 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
          (void)gridlark::invoke_table_name_change(manager, "Tequiv001", "Tequiv002");
          (void)gridlark::invoke_table_name_change(manager, "Tequiv003", "Tequiv001");
        }},
-      {"storage switch", [&] { (void)gridlark::invoke_to_memory_base(manager); }},
+      {"switch to a file", [&] { ASSERT_TRUE(gridlark::invoke_to_file_base(manager, file).ok); }},
+      {"another program edits, deletes and inserts in the file",
+       [&] {
+         other_program("UPDATE " + q + " SET col_1 = 'z', col_2_real = -3 WHERE id % 4 = 0;" +
+                       "UPDATE " + q + " SET deleted_at = 5 WHERE id % 9 = 2;" + "INSERT INTO " +
+                       q + " (ordinal, col_1, col_1_date) VALUES (2.75, 'a', 1600000000)");
+       }},
+      {"another program reorders the file",
+       [&] { other_program("UPDATE " + q + " SET ordinal = ordinal + 7 WHERE id % 2 = 0"); }},
+      {"storage switch", [&] { ASSERT_TRUE(gridlark::invoke_to_memory_base(manager).ok); }},
       {"rows written without the core's commands",
        [&] {
          auto locked = manager.conn->lock();
@@ -165,11 +253,107 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
        }},
   };
   for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
     (void)compare("Tequiv001", 5);  // keep positions from before the change
+    page_through("Tequiv001");      // and selections
     change.apply();
-    EXPECT_EQ(compare("Tequiv001", 200), 200) << change.what;
-    EXPECT_EQ(compare("Tequiv002", 30), 30) << change.what;
+    EXPECT_EQ(compare("Tequiv001", 200), 200);
+    EXPECT_EQ(compare("Tequiv002", 30), 30);
+    page_through("Tequiv001");
   }
+  EXPECT_EQ(count(SelectPath::plain), 0);
+}
+
+// Cells of every type in every column (as the console can store them): texts in number
+// columns, reals in date columns, blobs, integers past 2^53 beside reals, texts that differ
+// after their 8th byte or by a NUL, negative zero.
+TEST_F(PageEquivalence, ColumnsOfMixedTypes) {
+  fill("Tmixed001", 120);
+  const std::string q = "\"Tmixed001\"";
+  const char* statements[] = {
+      "UPDATE {} SET col_2_real = 'text' WHERE id % 11 = 0",
+      "UPDATE {} SET col_2_real = x'00ff' WHERE id % 13 = 0",
+      "UPDATE {} SET col_2_real = -0.0 WHERE id % 17 = 0",
+      "UPDATE {} SET col_1_date = 2.5 WHERE id % 7 = 0",
+      "UPDATE {} SET col_1_date = 9007199254740993 WHERE id % 19 = 0",
+      "UPDATE {} SET col_1_date = 9007199254740992.0 WHERE id % 23 = 0",
+      "UPDATE {} SET col_1_date = 'late' WHERE id % 29 = 0",
+      "UPDATE {} SET col_1 = 'abcdefgh' || char(id % 3 + 97) WHERE id % 5 = 0",
+      "UPDATE {} SET col_1 = 'abcdefgh' WHERE id % 31 = 0",
+      "UPDATE {} SET col_1 = 'ab' || char(0) || 'c' WHERE id % 37 = 0",
+      "UPDATE {} SET col_3 = x'61' WHERE id % 41 = 0",
+      "UPDATE {} SET ordinal = 'text' WHERE id % 43 = 0",
+  };
+  {
+    auto locked = manager.conn->lock();
+    for (std::string sql : statements) {
+      sql.replace(sql.find("{}"), 2, q);
+      ASSERT_TRUE(gridlark::execute_one(locked.db(), sql)) << sql;
+    }
+  }
+  // Requests naming col_3 fail on the blob cell, the same way both ways.
+  EXPECT_GT(compare("Tmixed001", 300), 150);
+  page_through("Tmixed001");
+  EXPECT_EQ(count(SelectPath::plain), 0);
+  EXPECT_GT(count(SelectPath::kept_selection), 100);
+}
+
+// Row ids at both ends of the 64-bit range, a deleted row at the top one: too sparse for the
+// direct lookup of positions by id.
+TEST_F(PageEquivalence, IdsAcrossTheWholeRange) {
+  fill("Tsparse01", 30);
+  const std::string q = "\"Tsparse01\"";
+  {
+    auto locked = manager.conn->lock();
+    ASSERT_TRUE(gridlark::execute_one(
+        locked.db(), "INSERT INTO " + q +
+                         " (id, ordinal, col_1, col_2_real) VALUES (-1, 3, 'low', 1), "
+                         "(-9223372036854775808, 4, 'lowest', 2), "
+                         "(9223372036854775806, 5, 'high', 3), "
+                         "(9223372036854775807, 6, 'top', 4)"));
+  }
+  EXPECT_EQ(compare("Tsparse01", 100), 100);
+  page_through("Tsparse01");
+  {
+    auto locked = manager.conn->lock();
+    ASSERT_TRUE(gridlark::execute_one(
+        locked.db(), "UPDATE " + q + " SET deleted_at = 1 WHERE id = 9223372036854775807"));
+  }
+  EXPECT_EQ(compare("Tsparse01", 100), 100);
+  page_through("Tsparse01");
+  EXPECT_EQ(count(SelectPath::plain), 0);
+}
+
+// More distinct texts than the sort ranks by value, so that it compares their bytes: texts
+// that share their first 8 bytes or more, ties, a blob and NULLs among them.
+TEST_F(PageEquivalence, ManyDistinctTexts) {
+  fill("Tmany0001", 10);
+  {
+    auto locked = manager.conn->lock();
+    ASSERT_TRUE(gridlark::execute_one(
+        locked.db(),
+        "INSERT INTO \"Tmany0001\" (ordinal, deleted_at, col_1, col_3) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000) "
+        "SELECT i % 5000, CASE WHEN i % 97 = 0 THEN 1 END, "
+        "CASE WHEN i % 50 = 0 THEN NULL WHEN i % 77 = 0 THEN x'6162' "
+        "WHEN i % 25 = 0 THEN 'same prefix ' || (i % 400) ELSE printf('%06d', i * 7919 % 80021) "
+        "END, 'x' FROM n"));
+  }
+  for (const char* direction : {"asc", "desc"}) {
+    SelectArgs args;
+    args.table = "Tmany0001";
+    args.columns = {"col_3"};  // the blob in col_1 would fail the pages that show it
+    args.limit = 500;
+    args.order["col_1"] = direction;
+    for (std::uint64_t offset : {0u, 500u, 23000u, 41000u, 78000u}) {
+      args.offset = offset;
+      same_answer(args);
+    }
+    args.filters.push_back({"col_1", "LIKE", "'%1%'"});
+    args.offset = 9000;
+    same_answer(args);
+  }
+  EXPECT_EQ(count(SelectPath::kept_selection), 12);
 }
 
 TEST_F(PageEquivalence, ErrorsReadTheSame) {
@@ -177,7 +361,7 @@ TEST_F(PageEquivalence, ErrorsReadTheSame) {
   auto locked = manager.conn->lock();
   ASSERT_TRUE(
       gridlark::execute_one(locked.db(), "UPDATE \"Terr00001\" SET col_3 = 5 WHERE id = 7"));
-  SelectArgs cases[4];
+  SelectArgs cases[7];
   cases[0].table = "Tmissing1";
   cases[1].table = "Terr00001";
   cases[1].columns = {"col_8"};
@@ -185,6 +369,16 @@ TEST_F(PageEquivalence, ErrorsReadTheSame) {
   cases[2].columns = {"col_1", "col_3"};
   cases[3].table = "Terr00001";
   cases[3].limit = 18446744073709551615ull;
+  cases[4].table = "Terr00001";
+  cases[4].limit = 5;
+  cases[4].order["col_9"] = "asc";  // a sort on a missing column
+  cases[5].table = "Terr00001";
+  cases[5].limit = 5;
+  cases[5].filters.push_back({"col_9", "=", "'a'"});  // a filter on a missing column
+  cases[6].table = "Terr00001";
+  cases[6].columns = {"col_2_real"};  // a number column asked for as cells
+  cases[6].limit = 5;
+  cases[6].order["col_1"] = "asc";
   for (const auto& args : cases) {
     gridlark::TablePage fast;
     gridlark::TablePage plain;

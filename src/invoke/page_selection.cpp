@@ -1,0 +1,487 @@
+#include "invoke/page_selection.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "invoke/sql_text.h"
+
+namespace gridlark {
+
+namespace {
+
+// SQLite's classes of values in the order ORDER BY puts them.
+enum class Kind : std::uint8_t { null = 0, number = 1, text = 2, blob = 3 };
+
+// One selected row as the sort sees it. `prefix` decides most comparisons alone: for texts
+// and blobs their first 8 bytes, big-endian; for numbers an encoding whose unsigned order is
+// the numeric one (integers and reals each their own, compared exactly when mixed).
+struct SortRow {
+  std::uint64_t prefix = 0;
+  std::uint64_t prefix2 = 0;  // texts and blobs: their bytes 8 to 15
+  sqlite3_int64 id = 0;
+  std::uint64_t extra = 0;  // texts and blobs: offset of the bytes; integers: the value
+  std::uint32_t length = 0;
+  Kind kind = Kind::null;
+  bool integer = false;
+  bool ranked = false;  // a text or blob whose `prefix` is its rank among the distinct values
+};
+
+std::uint64_t integer_order(sqlite3_int64 v) {
+  return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63);
+}
+
+std::uint64_t real_order(double v) {
+  if (v == 0) v = 0;  // -0.0 equals 0.0
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::uint64_t bytes_prefix(const unsigned char* bytes, std::size_t length) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
+  }
+  return prefix;
+}
+
+// SQLite's exact comparison of an integer with a real (sqlite3IntFloatCompare).
+int compare_integer_real(sqlite3_int64 i, double r) {
+  if (r < -9223372036854775808.0) return 1;
+  if (r >= 9223372036854775808.0) return -1;
+  const auto y = static_cast<sqlite3_int64>(r);
+  if (i < y) return -1;
+  if (i > y) return 1;
+  const auto s = static_cast<double>(i);
+  if (s < r) return -1;
+  if (s > r) return 1;
+  return 0;
+}
+
+template <typename T>
+int three_way(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+class KeyOrder {
+ public:
+  explicit KeyOrder(const LargeVector<char>& bytes) : bytes_(bytes) {}
+
+  int compare(const SortRow& a, const SortRow& b) const {
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    switch (a.kind) {
+      case Kind::null:
+        return 0;
+      case Kind::number:
+        if (a.integer == b.integer) return three_way(a.prefix, b.prefix);
+        if (a.integer) {
+          return compare_integer_real(static_cast<sqlite3_int64>(a.extra),
+                                      std::bit_cast<double>(b.extra));
+        }
+        return -compare_integer_real(static_cast<sqlite3_int64>(b.extra),
+                                     std::bit_cast<double>(a.extra));
+      default: {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+        if (a.ranked) return 0;
+        if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
+        const std::uint32_t common = std::min(a.length, b.length);
+        if (common > 16) {
+          const int c =
+              std::memcmp(bytes_.data() + a.extra + 16, bytes_.data() + b.extra + 16, common - 16);
+          if (c != 0) return c < 0 ? -1 : 1;
+        }
+        // Equal prefixes hold the first min(16, common) bytes of both alike; a shorter value
+        // whose bytes all match comes first.
+        return three_way(a.length, b.length);
+      }
+    }
+  }
+
+ private:
+  const LargeVector<char>& bytes_;
+};
+
+// The one sort column and its direction, or the sheet order.
+struct SortColumn {
+  bool sheet_order = true;
+  std::string column;
+  bool descending = false;
+};
+
+SortColumn sort_column_of(const SelectArgs& args) {
+  SortColumn sort;
+  if (args.order.empty()) return sort;
+  const auto& [column, direction] = *args.order.begin();
+  sort.sheet_order = false;
+  sort.column = column;
+  sort.descending = direction == "desc";
+  return sort;
+}
+
+std::string scan_sql(const SelectArgs& args, const SortColumn& sort) {
+  std::string sql = "SELECT id";
+  if (!sort.sheet_order) sql += ", " + quote_identifier(sort.column);
+  sql += " FROM " + quote_identifier(args.table);
+  if (!args.filters.empty()) sql += " WHERE " + filter_conditions(args);
+  return sql;
+}
+
+// Whether SQLite orders the column by the BINARY collation over UTF-8 bytes, as the sort here.
+Status sorts_by_bytes(sqlite3* db, const SelectArgs& args, const SortColumn& sort, bool& answer) {
+  answer = false;
+  const char* collation = nullptr;
+  const std::string table(args.table);
+  if (sqlite3_table_column_metadata(db, "main", table.c_str(), sort.column.c_str(), nullptr,
+                                    &collation, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Status::ok();  // not a column of the table: the page statement tells why
+  }
+  if (collation == nullptr || sqlite3_stricmp(collation, "BINARY") != 0) return Status::ok();
+  return read_rows(db, "PRAGMA encoding", [&](sqlite3_stmt* stmt) {
+    const auto* text = sqlite3_column_text(stmt, 0);
+    answer = text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), "UTF-8") == 0;
+    return Status::ok();
+  });
+}
+
+// Runs the scan and calls `on_row` with each live row's statement and id.
+template <typename OnRow>
+Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
+                 const SheetPositions& positions, OnRow on_row) {
+  StatementHandle stmt;
+  if (Status compiled = compile_page_statement(db, sql, stmt); !compiled) return compiled;
+  if (Status bound = bind_filter_values(db, stmt.get(), values); !bound) return bound;
+  for (;;) {
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      std::string text = error_text(db, rc);
+      sqlite3_reset(stmt.get());
+      return Status::error(std::move(text));
+    }
+    const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
+    if (positions.is_live_row(id)) on_row(stmt.get(), id);
+  }
+  sqlite3_reset(stmt.get());
+  return Status::ok();
+}
+
+// The sheet order: the selected positions, ascending, marked in one pass and read in another.
+Status build_in_sheet_order(sqlite3* db, const SelectArgs& args,
+                            const std::vector<std::string>& values, const SheetPositions& positions,
+                            KeptSelection& out) {
+  std::vector<bool> selected(positions.ordered_ids.size() + 1, false);
+  std::size_t count = 0;
+  const Status scanned = scan_live(
+      db, scan_sql(args, SortColumn{}), values, positions, [&](sqlite3_stmt*, sqlite3_int64 id) {
+        const auto position = static_cast<std::size_t>(positions.position_of(id));
+        if (!selected[position]) ++count;
+        selected[position] = true;
+      });
+  if (!scanned) return scanned;
+  out.ids.reserve(count);
+  for (std::size_t p = 1; p < selected.size(); ++p) {
+    if (selected[p]) out.ids.push_back(positions.ordered_ids[p - 1]);
+  }
+  out.has_ties = positions.ordinal_ties;
+  out.ties = TieOrder::ascending_id;
+  return Status::ok();
+}
+
+void set_prefixes(SortRow& row, const unsigned char* data, std::size_t length) {
+  row.prefix = bytes_prefix(data, length);
+  row.prefix2 = length > 8 ? bytes_prefix(data + 8, length - 8) : 0;
+}
+
+// Texts and blobs of a column with few distinct values (a category, a city) are compared once
+// per distinct value: each row then carries its value's rank, and the sort compares integers
+// only. Past a bound of distinct values the rows keep their bytes instead.
+class DistinctValues {
+ public:
+  static constexpr std::size_t kMaxValues = std::size_t{1} << 12;
+
+  bool active() const { return active_; }
+  std::size_t size() const { return values_.size(); }
+
+  // The value's slot; nullopt once the column has too many distinct values.
+  std::optional<std::uint32_t> slot(Kind kind, const unsigned char* data, std::size_t length) {
+    key_.assign(1, static_cast<char>(kind));
+    key_.append(reinterpret_cast<const char*>(data), length);
+    const auto found = slots_.find(std::string_view(key_));
+    if (found != slots_.end()) return found->second;
+    if (values_.size() >= kMaxValues) return std::nullopt;
+    const auto next = static_cast<std::uint32_t>(values_.size());
+    values_.push_back(key_);
+    slots_.emplace(key_, next);
+    return next;
+  }
+
+  // Gives every ranked row its bytes back, for a column that turned out to have many values.
+  void release(LargeVector<SortRow>& rows, LargeVector<char>& bytes) {
+    active_ = false;
+    for (auto& row : rows) {
+      if (!row.ranked) continue;
+      const std::string& value = values_[static_cast<std::size_t>(row.extra)];
+      row.ranked = false;
+      row.extra = bytes.size();
+      row.length = static_cast<std::uint32_t>(value.size() - 1);
+      set_prefixes(row, reinterpret_cast<const unsigned char*>(value.data()) + 1, value.size() - 1);
+      bytes.insert(bytes.end(), value.begin() + 1, value.end());
+    }
+    slots_.clear();
+    values_.clear();
+  }
+
+  // Replaces each ranked row's slot by its value's rank in SQLite's order: by kind, then byte
+  // by byte, a shorter value first, which is the order of the keys as byte strings.
+  void rank(LargeVector<SortRow>& rows) const {
+    if (values_.empty()) return;
+    std::vector<std::uint32_t> by_value(values_.size());
+    for (std::uint32_t i = 0; i < by_value.size(); ++i) by_value[i] = i;
+    std::sort(by_value.begin(), by_value.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return values_[a] < values_[b]; });
+    std::vector<std::uint32_t> rank_of(values_.size());
+    for (std::uint32_t r = 0; r < by_value.size(); ++r) rank_of[by_value[r]] = r;
+    for (auto& row : rows) {
+      if (row.ranked) row.prefix = rank_of[static_cast<std::size_t>(row.extra)];
+    }
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+  };
+  bool active_ = true;
+  std::string key_;
+  std::vector<std::string> values_;
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> slots_;
+};
+
+SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, LargeVector<char>& bytes,
+                 LargeVector<SortRow>& rows, DistinctValues& distinct) {
+  SortRow row;
+  row.id = id;
+  switch (sqlite3_column_type(stmt, 1)) {
+    case SQLITE_NULL:
+      break;
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
+      row.kind = Kind::number;
+      row.integer = true;
+      row.prefix = integer_order(v);
+      row.extra = static_cast<std::uint64_t>(v);
+      break;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(stmt, 1);
+      row.kind = Kind::number;
+      row.prefix = real_order(v);
+      row.extra = std::bit_cast<std::uint64_t>(v);
+      break;
+    }
+    default: {
+      const bool text = sqlite3_column_type(stmt, 1) == SQLITE_TEXT;
+      const auto* data = text ? sqlite3_column_text(stmt, 1)
+                              : static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 1));
+      const auto length = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1));
+      row.kind = text ? Kind::text : Kind::blob;
+      if (distinct.active()) {
+        if (const auto slot = distinct.slot(row.kind, data, length)) {
+          row.ranked = true;
+          row.extra = *slot;
+          break;
+        }
+        distinct.release(rows, bytes);
+      }
+      set_prefixes(row, data, length);
+      row.extra = bytes.size();
+      row.length = static_cast<std::uint32_t>(length);
+      const auto* first = reinterpret_cast<const char*>(data);
+      if (length > 0) bytes.insert(bytes.end(), first, first + length);
+      break;
+    }
+  }
+  return row;
+}
+
+// Reverses every run of rows with equal keys; answers whether there was one.
+bool reverse_ties(LargeVector<SortRow>& rows, const KeyOrder& order) {
+  bool any = false;
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= rows.size(); ++i) {
+    if (i < rows.size() && order.compare(rows[i - 1], rows[i]) == 0) continue;
+    if (i - start > 1) {
+      any = true;
+      std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                   rows.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    start = i;
+  }
+  return any;
+}
+
+// The selection of rows that are all NULL or ranked, given in ascending id order: their ids
+// placed by rank (NULL first) in one counting pass and one placing pass instead of a sort,
+// each rank's rows then in the order of `ties`.
+void select_by_rank(const LargeVector<SortRow>& rows, std::size_t ranks, bool descending,
+                    TieOrder ties, KeptSelection& out) {
+  const std::size_t buckets = ranks + 1;
+  const auto bucket = [&](const SortRow& row) {
+    const std::size_t b =
+        row.kind == Kind::null ? std::size_t{0} : static_cast<std::size_t>(row.prefix) + 1;
+    return descending ? buckets - 1 - b : b;
+  };
+  std::vector<std::size_t> next(buckets + 1, 0);
+  for (const auto& row : rows) ++next[bucket(row) + 1];
+  out.has_ties = false;
+  for (std::size_t b = 1; b < next.size(); ++b) {
+    out.has_ties = out.has_ties || next[b] > 1;
+    next[b] += next[b - 1];
+  }
+  out.ids.resize(rows.size());
+  if (ties == TieOrder::ascending_id) {
+    for (const auto& row : rows) out.ids[next[bucket(row)]++] = row.id;
+  } else {
+    // Visited backwards, each rank's ids are placed downwards.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) out.ids[next[bucket(*it)]++] = it->id;
+  }
+  out.ties = ties;
+}
+
+bool has_ties(const LargeVector<SortRow>& rows, const KeyOrder& order) {
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (order.compare(rows[i - 1], rows[i]) == 0) return true;
+  }
+  return false;
+}
+
+Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                    const SheetPositions& positions, const SortColumn& sort, TieOrder ties,
+                    KeptSelection& out) {
+  LargeVector<char> bytes;
+  LargeVector<SortRow> rows;
+  DistinctValues distinct;
+  // Sized for every live row at once: growing a vector of a million rows step by step copies
+  // it and touches fresh memory several times over.
+  rows.reserve(positions.ordered_ids.size());
+  bool ids_ascending = true;
+  bool null_or_ranked = true;
+  const Status scanned = scan_live(db, scan_sql(args, sort), values, positions,
+                                   [&](sqlite3_stmt* stmt, sqlite3_int64 id) {
+                                     if (!rows.empty() && id < rows.back().id) {
+                                       ids_ascending = false;
+                                     }
+                                     rows.push_back(sort_row(stmt, id, bytes, rows, distinct));
+                                     const SortRow& row = rows.back();
+                                     null_or_ranked &= row.kind == Kind::null || row.ranked;
+                                   });
+  if (!scanned) return scanned;
+  distinct.rank(rows);
+  const KeyOrder order(bytes);
+  const auto ascending = [&](const SortRow& a, const SortRow& b) {
+    const int c = order.compare(a, b);
+    return c != 0 ? c < 0 : a.id < b.id;
+  };
+  if (distinct.active() && null_or_ranked && ids_ascending) {
+    select_by_rank(rows, distinct.size(), sort.descending, ties, out);
+    return Status::ok();
+  }
+  if (std::is_sorted(rows.begin(), rows.end(), ascending)) {
+    // A walk of the column's index hands the rows over by key, then ascending id; a
+    // descending sort reverses both, and the order of equal keys is then set apart.
+    const bool ties_reversed = sort.descending != (ties == TieOrder::descending_id);
+    if (sort.descending) std::reverse(rows.begin(), rows.end());
+    out.has_ties = ties_reversed ? reverse_ties(rows, order) : has_ties(rows, order);
+  } else {
+    const auto in_page_order = [&](const SortRow& a, const SortRow& b) {
+      const int c = order.compare(a, b);
+      if (c != 0) return sort.descending ? c > 0 : c < 0;
+      return ties == TieOrder::ascending_id ? a.id < b.id : a.id > b.id;
+    };
+    std::sort(rows.begin(), rows.end(), in_page_order);
+    out.has_ties = has_ties(rows, order);
+  }
+  out.ties = ties;
+  out.ids.reserve(rows.size());
+  for (const auto& row : rows) out.ids.push_back(row.id);
+  return Status::ok();
+}
+
+void append_part(std::string& key, std::string_view part) {
+  key += std::to_string(part.size());
+  key += ':';
+  key += part;
+}
+
+}  // namespace
+
+std::string filter_conditions(const SelectArgs& args) {
+  std::string sql;
+  for (std::size_t i = 0; i < args.filters.size(); ++i) {
+    if (i > 0) sql += " AND ";
+    sql += quote_identifier(args.filters[i].column) + " " + args.filters[i].op + " ?" +
+           std::to_string(i + 1);
+  }
+  return sql;
+}
+
+Status compile_page_statement(sqlite3* db, const std::string& sql, StatementHandle& stmt) {
+  int was = 0;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, -1, &was);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  Status compiled = compile_one(db, sql, stmt, Parameters::allowed);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, was, nullptr);
+  return compiled;
+}
+
+Status bind_filter_values(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int rc = sqlite3_bind_text64(stmt, static_cast<int>(i + 1), values[i].data(),
+                                       values[i].size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) return Status::error(error_text(db, rc));
+  }
+  return Status::ok();
+}
+
+std::string selection_key(const SelectArgs& args, const std::vector<std::string>& values) {
+  std::string key;
+  const SortColumn sort = sort_column_of(args);
+  append_part(key, sort.sheet_order ? "" : sort.column);
+  append_part(key, sort.descending ? "desc" : "asc");
+  for (std::size_t i = 0; i < args.filters.size(); ++i) {
+    append_part(key, args.filters[i].column);
+    append_part(key, args.filters[i].op);
+    append_part(key, i < values.size() ? values[i] : "");
+  }
+  return key;
+}
+
+Status build_selection(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                       const SheetPositions& positions, TieOrder ties, KeptSelection& out,
+                       bool& done) {
+  done = false;
+  out = KeptSelection{};
+  out.key = selection_key(args, values);
+  const SortColumn sort = sort_column_of(args);
+  if (sort.sheet_order) {
+    if (Status built = build_in_sheet_order(db, args, values, positions, out); !built) {
+      return built;
+    }
+    done = true;
+    return Status::ok();
+  }
+  bool by_bytes = false;
+  if (Status checked = sorts_by_bytes(db, args, sort, by_bytes); !checked) return checked;
+  if (!by_bytes) return Status::ok();
+  if (Status built = build_sorted(db, args, values, positions, sort, ties, out); !built) {
+    return built;
+  }
+  done = true;
+  return Status::ok();
+}
+
+}  // namespace gridlark
