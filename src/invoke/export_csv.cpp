@@ -169,13 +169,14 @@ class RowWriter {
       if (quoted) *at++ = '"';
       const char* from = value.data();
       const char* end = from + value.size();
-      if (quoted) {
-        while (const void* hit = std::memchr(from, '"', static_cast<std::size_t>(end - from))) {
-          const char* quote = static_cast<const char*>(hit);
-          at = std::copy(from, quote + 1, at);
-          *at++ = '"';
-          from = quote + 1;
-        }
+      // An empty value may have no storage at all (a NULL), which memchr must not be given.
+      while (quoted && from != end) {
+        const void* hit = std::memchr(from, '"', static_cast<std::size_t>(end - from));
+        if (hit == nullptr) break;
+        const char* quote = static_cast<const char*>(hit);
+        at = std::copy(from, quote + 1, at);
+        *at++ = '"';
+        from = quote + 1;
       }
       at = std::copy(from, end, at);
       if (quoted) *at++ = '"';
