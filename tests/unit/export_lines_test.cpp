@@ -68,7 +68,8 @@ TEST(ExportLines, EachLineIsItsValuesQuotedAndEncodedOneByOne) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
         row.push_back(text == nullptr
                           ? Cell{true, ""}
-                          : Cell{false, std::string(text, sqlite3_column_bytes(raw, c))});
+                          : Cell{false, std::string(text, static_cast<std::size_t>(
+                                                              sqlite3_column_bytes(raw, c)))});
       }
       cells.push_back(row);
     }
