@@ -23,6 +23,10 @@ target_compile_definitions(sqlite3_amalgamation PUBLIC
   SQLITE_ENABLE_STAT4
   SQLITE_ENABLE_COLUMN_METADATA
   SQLITE_SOUNDEX
+  # The schema's name tables grow with the schema: with the default soft limit they stop at 64
+  # buckets, so with hundreds of sheets open every lookup of a table or index walks chains of
+  # a hundred names.
+  SQLITE_MALLOC_SOFT_LIMIT=0
 )
 # JSON and window functions are built in; math functions, geopoly and generate_series are
 # opt-in (or absent) in this amalgamation and stay off.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Export benchmark: every row of a 1,000,000-row, 10-field sheet written as CSV by
 # invoke_export through the driver (UTF-8, then Shift_JIS), against the sqlite3 shell writing
-# the same rows from the same in-memory table with ".mode csv" in the same run.
-# Goal: our UTF-8 time / shell time <= 1.0, and our Shift_JIS time <= 1.3 x our UTF-8 time.
+# the same rows from the same in-memory table with ".mode csv", and DuckDB's COPY ... TO of the
+# same rows (bench/export-duckdb.mjs, every value quoted), in the same run.
+# Goals: our UTF-8 time <= 1.5 x DuckDB's and <= 1.0 x the shell's; our Shift_JIS time <= 1.3 x
+# our UTF-8 time.
 #
 # Environment: GRIDLARK_DRIVER (default build/gridlark-driver), BENCH_ROWS (default 1000000),
 # BENCH_REPEATS (default 3; the best run of each side counts).
@@ -13,6 +15,7 @@ driver=${GRIDLARK_DRIVER:-build/gridlark-driver}
 rows=${BENCH_ROWS:-1000000}
 [[ -x "$driver" ]] || { echo "no driver at $driver (build first)" >&2; exit 1; }
 command -v sqlite3 >/dev/null || { echo "the sqlite3 shell is needed (apt-get install sqlite3)" >&2; exit 1; }
+[[ -d bench/node_modules/@duckdb/node-api ]] || { echo "DuckDB is needed (make bench-deps)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -99,6 +102,8 @@ ${indexes[0]};
 ${indexes[1]};
 ${indexes[2]};
 .mode csv
+.once $work/rows.csv
+SELECT id, ordinal, col_1, col_2, col_3, col_4, col_5, col_6, col_7, col_8, col_9, col_10 FROM S ORDER BY id;
 .timer on"
 for ((r = 0; r < repeats; r++)); do
   shell_script+="
@@ -109,9 +114,15 @@ shell_out=$(sqlite3 :memory: <<<"$shell_script")
 mapfile -t shell_runs < <(awk '/Run Time: real/ {printf "%d\n", $4 * 1000}' <<<"$shell_out" | tail -n "$repeats")
 shell_ms=$(best "${shell_runs[@]}")
 
+# --- DuckDB: the rows the shell wrote to rows.csv, loaded into its own in-memory table
+mapfile -t duckdb_runs < <(node bench/export-duckdb.mjs "$work/rows.csv" "$work/duckdb.csv" "$repeats" | awk '/^duckdb / {print $2}')
+[[ ${#duckdb_runs[@]} -eq $repeats ]] || { echo "the DuckDB baseline did not run" >&2; exit 1; }
+duckdb_ms=$(best "${duckdb_runs[@]}")
+
 lines=$(wc -l <"$work/ours-utf8.csv")
 [[ $lines -eq $rows ]] || { echo "ours wrote $lines lines, expected $rows" >&2; exit 1; }
 [[ $(wc -l <"$work/shell.csv") -eq $rows ]] || { echo "the shell wrote a different row count" >&2; exit 1; }
+[[ $(wc -l <"$work/duckdb.csv") -eq $rows ]] || { echo "DuckDB wrote a different row count" >&2; exit 1; }
 
 size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -119,6 +130,8 @@ printf '%-34s %10s %10s\n' "export of $rows rows x 10 fields" "wall ms" "MiB"
 printf '%-34s %10d %10s\n' "gridlark UTF-8 (BOM, quote all)" "$ours_utf8" "$(size_mb "$work/ours-utf8.csv")"
 printf '%-34s %10d %10s\n' "gridlark Shift_JIS (quote all)" "$ours_sjis" "$(size_mb "$work/ours-sjis.csv")"
 printf '%-34s %10d %10s\n' "sqlite3 shell .mode csv" "$shell_ms" "$(size_mb "$work/shell.csv")"
-echo "runs (ms): UTF-8 ${utf8_runs[*]}; Shift_JIS ${sjis_runs[*]}; shell ${shell_runs[*]}"
+printf '%-34s %10d %10s\n' "DuckDB COPY TO (force quote)" "$duckdb_ms" "$(size_mb "$work/duckdb.csv")"
+echo "runs (ms): UTF-8 ${utf8_runs[*]}; Shift_JIS ${sjis_runs[*]}; shell ${shell_runs[*]}; DuckDB ${duckdb_runs[*]}"
+printf 'ratio UTF-8 / DuckDB:     %s (goal <= 1.5)\n' "$(ratio "$ours_utf8" "$duckdb_ms")"
 printf 'ratio UTF-8 / shell:      %s (goal <= 1.0)\n' "$(ratio "$ours_utf8" "$shell_ms")"
 printf 'ratio Shift_JIS / UTF-8:  %s (goal <= 1.3)\n' "$(ratio "$ours_sjis" "$ours_utf8")"

@@ -110,6 +110,32 @@ def import_with_driver(driver_path, csv, file_db=None):
             "check": check}
 
 
+def final_index_phase(driver_path, csv):
+    """The import's last hold of the lock, as a window sees it: after "emit-first" a probe
+    ("SELECT 1", which needs the lock) goes out every 20 ms; the probe that is still waiting
+    when "emit-open" comes was held up by the final index builds, so the phase lasted at least
+    from that probe's sending to "emit-open" (at most 20 ms more)."""
+    d = Driver(driver_path)
+    d.call("invoke_open", {"file": csv})
+    d.wait_event("emit-first")
+    while True:
+        rid = d.send("invoke_query_console", {"query": "SELECT 1"})
+        sent = time.monotonic()
+        opened = None
+        while True:
+            msg = d.read()
+            if msg.get("event") == "emit-open":
+                opened = time.monotonic()
+            elif msg.get("event") == "emit-error":
+                raise RuntimeError(f"import failed: {msg['payload']}")
+            elif msg.get("id") == rid:
+                break
+        if opened is not None:
+            d.close()
+            return opened - sent
+        time.sleep(0.02)
+
+
 def number_case(c):
     s = f"(CASE WHEN substr({c},1,1)='-' THEN substr({c},2) ELSE {c} END)"
     return (f"CASE WHEN {s} GLOB '[0-9]*' AND {s} NOT GLOB '*[^0-9.]*' AND {s} NOT GLOB '*.*.*' "
@@ -141,8 +167,11 @@ def shell_script(csv, table):
     out.append(f'CREATE INDEX "{table}_index" ON "{table}" (id);')
     out.append(f'CREATE INDEX "{table}_ordinal_index" ON "{table}" (ordinal);')
     out.append(f'CREATE INDEX "{table}_deleted_at_index" ON "{table}" (deleted_at);')
+    # The field indexes are timed on their own: the baseline of the import's final phase.
+    out.append(".timer on")
     out += [f"CREATE INDEX index_{table}_col_{i}_real ON {table}(col_{i}_real);" for i in n]
     out += [f"CREATE INDEX index_{table}_col_{i}_date ON {table}(col_{i}_date);" for i in n]
+    out.append(".timer off")
     out.append(".timer on")
     out.append(".mode list")
     out.append(checksum_sql(table) + ";")
@@ -156,12 +185,12 @@ def import_with_shell(csv):
                           check=True)
     wall = time.monotonic() - start
     text = done.stdout.decode()
-    # The checksum query is not part of the end state: its own time is taken off.
-    m = re.search(r"Run Time: real ([0-9.]+)", text)
-    if m:
-        wall -= float(m.group(1))
-    check = text.splitlines()[0].strip()
-    return {"wall": wall, "check": check}
+    # The checksum query is not part of the end state: its own time (the last) is taken off.
+    times = [float(t) for t in re.findall(r"Run Time: real ([0-9.]+)", text)]
+    if times:
+        wall -= times[-1]
+    check = next(line for line in text.splitlines() if not line.startswith("Run Time")).strip()
+    return {"wall": wall, "check": check, "indexes": sum(times[:-1])}
 
 
 def mib(n):
@@ -200,6 +229,9 @@ def main():
     print(f"{'file mode: peak RSS (MiB)':44} {mib(in_file['peak']):10.1f}")
     print(f"{'file mode: peak RSS - page cache (MiB)':44} "
           f"{mib(in_file['peak'] - PAGE_CACHE_BYTES):10.1f}   (goal <= 100)")
+    phase = final_index_phase(driver, csv)
+    print(f"{'final index phase, memory mode (s)':44} {phase:10.2f} {base['indexes']:10.2f} "
+          f"{phase / base['indexes']:7.2f}   (baseline: the shell's same 20 indexes)")
     print(f"end state equal to the shell's: {'yes' if same else 'NO'}")
     if not same:
         print(f"  ours:     {ours['check']}\n  file:     {in_file['check']}\n"

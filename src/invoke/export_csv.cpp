@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -70,7 +72,7 @@ bool same_column_name(std::string_view a, std::string_view b) {
          a.size() == b.size();
 }
 
-// For each requested name, the result column that holds it.
+// For each requested name, the result column of `SELECT *` that holds it.
 Status map_columns(sqlite3_stmt* stmt, const ExportJob& job, std::vector<int>& out) {
   const int count = sqlite3_column_count(stmt);
   out.clear();
@@ -86,52 +88,125 @@ Status map_columns(sqlite3_stmt* stmt, const ExportJob& job, std::vector<int>& o
   return Status::ok();
 }
 
+// The rows are read with only the requested columns: decoding every column of a wide sheet
+// row costs more than writing the few asked for. `SELECT *` is compiled (never stepped) to
+// find each requested name as the table spells it; the statement that reads names each
+// distinct column once, and `picks` says which of its columns each requested name is.
+Status compile_rows_statement(sqlite3* db, const ExportJob& job, StatementHandle& out,
+                              std::vector<int>& picks) {
+  StatementHandle every;
+  if (Status compiled = compile_one(db, export_select_sql(job), every); !compiled) {
+    return compiled;
+  }
+  if (!every) return Status::error(error_text(db, SQLITE_MISUSE));
+  std::vector<int> columns;
+  if (Status mapped = map_columns(every.get(), job, columns); !mapped) return mapped;
+  std::vector<int> selected;
+  std::string list;
+  picks.clear();
+  for (const int column : columns) {
+    std::size_t k = 0;
+    while (k < selected.size() && selected[k] != column) ++k;
+    if (k == selected.size()) {
+      selected.push_back(column);
+      if (!list.empty()) list += ", ";
+      list += quote_identifier(sqlite3_column_name(every.get(), column));
+    }
+    picks.push_back(static_cast<int>(k));
+  }
+  // No column asked for: the rows are still counted, one empty line each.
+  if (list.empty()) list = "NULL";
+  return compile_one(db, export_select_sql(job, list), out);
+}
+
 class RowWriter {
  public:
   RowWriter(const ExportJob& job, ExportFile& file, std::vector<int> columns)
-      : job_(job), file_(file), columns_(std::move(columns)) {}
+      : job_(job), file_(file), columns_(std::move(columns)), values_(columns_.size()) {}
 
   Status write(sqlite3_stmt* stmt) {
     ++row_;
-    std::string& out = file_.buffer();
-    bool first = true;
+    // Every value is read before any is written, so a value that is not text leaves no part
+    // of its line behind; the longest the line can be is known then as well.
+    std::size_t longest = job_.line_ending.size() + columns_.size() * 3;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const int column = columns_[i];
-      if (!first) out.push_back(',');
-      first = false;
       const int type = sqlite3_column_type(stmt, column);
       if (type == SQLITE_NULL) {
-        append_csv_value(out, {}, job_.quote_all, job_.encoding);
-        continue;
-      }
-      if (type != SQLITE_TEXT) {
+        values_[i] = {};
+      } else if (type == SQLITE_TEXT) {
+        values_[i] = column_text(stmt, column);
+      } else {
         return Status::error("column " + job_.columns[i] + " of row " + std::to_string(row_) +
                              " holds a value that is not text");
       }
-      append_csv_value(out, column_text(stmt, column), job_.quote_all, job_.encoding);
+      longest += 2 * values_[i].size();
     }
-    out.append(job_.line_ending);
+    if (job_.encoding == encoding::Encoding::Utf8) {
+      append_utf8_line(file_.buffer(), longest);
+    } else {
+      // The separators, quotes and line endings are ASCII, which both encoders keep as it is,
+      // and the encoders read a malformed sequence cut by a quote or a comma as they read it
+      // cut by the end of its value: the line encoded whole gives the bytes of its values
+      // encoded one by one.
+      line_.clear();
+      append_utf8_line(line_, longest);
+      encoding::encode(job_.encoding, line_, file_.buffer());
+    }
     return file_.flush_if_full();
   }
 
  private:
+  // The same bytes as append_csv_value gives for UTF-8, written through a pointer into room
+  // made once per line.
+  void append_utf8_line(std::string& out, std::size_t longest) {
+    const std::size_t start = out.size();
+    out.resize(start + longest);
+    char* at = out.data() + start;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      if (i > 0) *at++ = ',';
+      const std::string_view value = values_[i];
+      const bool quoted = job_.quote_all || needs_quotes(value);
+      if (quoted) *at++ = '"';
+      const char* from = value.data();
+      const char* end = from + value.size();
+      // An empty value may have no storage at all (a NULL), which memchr must not be given.
+      while (quoted && from != end) {
+        const void* hit = std::memchr(from, '"', static_cast<std::size_t>(end - from));
+        if (hit == nullptr) break;
+        const char* quote = static_cast<const char*>(hit);
+        at = std::copy(from, quote + 1, at);
+        *at++ = '"';
+        from = quote + 1;
+      }
+      at = std::copy(from, end, at);
+      if (quoted) *at++ = '"';
+    }
+    at = std::copy(job_.line_ending.begin(), job_.line_ending.end(), at);
+    out.resize(static_cast<std::size_t>(at - out.data()));
+  }
+
   const ExportJob& job_;
   ExportFile& file_;
   std::vector<int> columns_;
+  std::vector<std::string_view> values_;
+  std::string line_;
   std::uint64_t row_ = 0;
 };
 
 // Runs the select and writes every row; the caller holds the connection lock.
 Status write_rows(sqlite3* db, const ExportJob& job, ExportFile& file) {
-  const std::string sql = export_select_sql(job);
   StatementHandle stmt;
-  if (Status compiled = compile_one(db, sql, stmt); !compiled) return compiled;
-  std::vector<int> columns;
-  if (stmt) {
-    if (Status mapped = map_columns(stmt.get(), job, columns); !mapped) return mapped;
+  std::vector<int> picks;
+  if (Status compiled = compile_rows_statement(db, job, stmt, picks); !compiled) return compiled;
+  if (!stmt) return Status::error(error_text(db, SQLITE_MISUSE));
+  RowWriter writer(job, file, std::move(picks));
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    if (Status written = writer.write(stmt.get()); !written) return written;
   }
-  RowWriter writer(job, file, std::move(columns));
-  return step_rows(db, stmt.get(), [&](sqlite3_stmt* row) { return writer.write(row); });
+  if (rc != SQLITE_DONE) return Status::error(error_text(db, rc));
+  return Status::ok();
 }
 
 void emit_finish(EventSink* window) {
@@ -169,11 +244,11 @@ ExportJob resolve_export(const ExportArgs& args) {
   return job;
 }
 
-std::string export_select_sql(const ExportJob& job) {
+std::string export_select_sql(const ExportJob& job, std::string_view select_list) {
   // "+deleted_at" keeps the planner off the deleted_at index: with it, nearly every row
   // matches and the whole sheet would go through a temporary sort, whose memory grows with the
   // row count; the ordinal index (with the rowid id) gives the sheet order directly.
-  std::string sql = "SELECT * FROM " + quote_identifier(job.table) +
+  std::string sql = "SELECT " + std::string(select_list) + " FROM " + quote_identifier(job.table) +
                     " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
   // A limit of 0 means every row, as the page query treats it.
   if (!job.all && job.limit != 0) {

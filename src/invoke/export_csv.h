@@ -39,8 +39,9 @@ struct ExportJob {
 // (a backslash and a letter), anything else CR LF.
 ExportJob resolve_export(const ExportArgs& args);
 
-// The one SELECT of the export: live rows in sheet order, with LIMIT/OFFSET for a page.
-std::string export_select_sql(const ExportJob& job);
+// The one SELECT of the export: `select_list` of the live rows in sheet order, with
+// LIMIT/OFFSET for a page.
+std::string export_select_sql(const ExportJob& job, std::string_view select_list = "*");
 
 // Appends one value to `out` as the file holds it: quoted as RFC 4180 says (every value when
 // `quote_all`, else only values holding a comma, quote, CR or LF; a quote inside doubled),

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "invoke/import_table_shape.h"
 #include "invoke/import_typing.h"
 #include "invoke/sheet_layout.h"
 #include "invoke/statement_rules.h"
@@ -52,6 +53,12 @@ void append_undoubled(std::string_view inner, std::string& out) {
   out.append(inner.substr(from));
 }
 
+// The first line's columns at once while the table is as its creation left it, under one hold.
+bool shape_first_columns(ImportParseState& state, std::uint32_t fields) {
+  auto locked = state.conn->lock();
+  return shape_import_table(locked.db(), state.table, fields);
+}
+
 // Adds the columns of fields N+1..F: every text column, then every number column, then every
 // date column, each statement under its own hold of the lock so that the interface's commands
 // and other imports run in between. The state's names change only once all have succeeded, so
@@ -59,6 +66,15 @@ void append_undoubled(std::string_view inner, std::string& out) {
 Status grow_columns(ImportParseState& state, std::uint32_t fields) {
   const std::uint32_t known = state.columns->width();
   auto next = std::make_shared<ColumnNames>(*state.columns);
+  if (known == 0 && shape_first_columns(state, fields)) {
+    for (std::uint32_t n = 1; n <= fields; ++n) {
+      next->text.push_back(text_column_name(n));
+      next->real.push_back(real_column_name(n));
+      next->date.push_back(date_column_name(n));
+    }
+    state.columns = std::move(next);
+    return Status::ok();
+  }
   const auto run = [&](const std::string& sql) {
     auto locked = state.conn->lock();
     return execute_one(locked.db(), sql);

@@ -155,7 +155,12 @@ class IndexBuildSettings {
  public:
   explicit IndexBuildSettings(sqlite3* db) : db_(db) {
     if (sqlite3_get_autocommit(db_) == 0) return;
-    const auto temp_objects = pragma_value(db_, "SELECT count(*) FROM temp.sqlite_master");
+    // Reading the temporary schema would bring it into being, and the switch would then reset
+    // every schema of the connection, so that the next statement reparses every sheet's; a
+    // temporary schema not yet made holds nothing.
+    const bool temp_made = sqlite3_db_filename(db_, "temp") != nullptr;
+    const auto temp_objects =
+        temp_made ? pragma_value(db_, "SELECT count(*) FROM temp.sqlite_master") : 0;
     const auto temp_store = pragma_value(db_, "PRAGMA temp_store");
     const auto cache_size = pragma_value(db_, "PRAGMA cache_size");
     if (temp_objects != 0 || !temp_store || !cache_size) return;
@@ -290,7 +295,8 @@ Status LineFramer::finish(const LineSink& sink) {
 namespace {
 
 Status read_lines(int fd, const std::string& path, ImportParseState& state, LineFramer& framer) {
-  const auto buffer = std::make_unique<char[]>(kImportReadSize);
+  // Not zeroed: a small file touches only the pages that its bytes fill.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kImportReadSize);
   const LineFramer::LineSink sink = [&state](std::string_view line, LineEnd end) {
     return parse_import_line(state, line, end);
   };

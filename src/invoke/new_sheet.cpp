@@ -64,7 +64,14 @@ bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_fai
   if (done) return true;
   failure = done.message();
   if (on_failure == OnFailure::drop) {
-    (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
+    const std::string drop = "DROP TABLE IF EXISTS " + quote_identifier(table) + ";";
+    // A write-ahead log that has filled the disk refuses the drop as well; a checkpoint
+    // empties it when the database file itself still has room.
+    if (!execute_one(locked.db(), drop)) {
+      (void)read_rows(locked.db(), "PRAGMA wal_checkpoint(TRUNCATE)",
+                      [](sqlite3_stmt*) { return Status::ok(); });
+      (void)execute_one(locked.db(), drop);
+    }
   }
   return false;
 }
@@ -174,7 +181,7 @@ void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle c
     const auto creation = creation_statements(table);
     ok = run_step(conn, table, OnFailure::keep, failure, [&](sqlite3* db) {
       if (Status settings = run_table_settings(db); !settings) return settings;
-      return execute_each(db, creation);
+      return execute_as_one(db, creation);
     });
     created = ok;
     for (std::uint32_t n = 1; ok && n <= fields; ++n) {

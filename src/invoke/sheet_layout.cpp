@@ -98,10 +98,27 @@ Status execute_each(sqlite3* db, const std::vector<std::string>& statements) {
   return Status::ok();
 }
 
+Status execute_as_one(sqlite3* db, const std::vector<std::string>& statements) {
+  // Inside a transaction that the console left open the unit is a savepoint of it.
+  const bool nested = sqlite3_get_autocommit(db) == 0;
+  if (Status begun = execute_one(db, nested ? "SAVEPOINT creation_group" : "BEGIN"); !begun) {
+    return begun;
+  }
+  Status done = execute_each(db, statements);
+  if (done) done = execute_one(db, nested ? "RELEASE creation_group" : "COMMIT");
+  if (!done && nested) {
+    (void)execute_one(db, "ROLLBACK TO creation_group");
+    (void)execute_one(db, "RELEASE creation_group");
+  } else if (!done && sqlite3_get_autocommit(db) == 0) {
+    (void)execute_one(db, "ROLLBACK");
+  }
+  return done;
+}
+
 Status create_sheet_table(sqlite3* db, std::string_view table) {
   const auto statements = creation_statements(table);
   if (Status settings = run_table_settings(db); !settings) return settings;
-  return execute_each(db, statements);
+  return execute_as_one(db, statements);
 }
 
 Status add_field_columns(sqlite3* db, std::string_view table, std::uint32_t n) {

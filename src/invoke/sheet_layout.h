@@ -65,11 +65,15 @@ std::vector<std::string> field_index_statements(std::string_view table, std::uin
 // Executes each statement by itself, in order; stops at the first failure with its text.
 Status execute_each(sqlite3* db, const std::vector<std::string>& statements);
 
+// The same as one unit: the first failure undoes the statements before it (so a table never
+// stays without its base indexes) and answers its text.
+Status execute_as_one(sqlite3* db, const std::vector<std::string>& statements);
+
 // Runs the settings block as one batch on the connection.
 Status run_table_settings(sqlite3* db);
 
-// The whole creation group: settings block, CREATE TABLE and the three base indexes. Stops at
-// the first failure with its text.
+// The whole creation group: settings block, then CREATE TABLE and the three base indexes as
+// one unit. Stops at the first failure with its text.
 Status create_sheet_table(sqlite3* db, std::string_view table);
 
 // The new sheet's three columns of field n: text, number, date, in that order.
