@@ -780,6 +780,32 @@ describe('apply and rename', () => {
     expect(button('tooltip-sql-update').disabled).toBe(true);
   });
 
+  it('takes edits again with the next page after an apply whose reload failed', async () => {
+    sheet(3);
+    await mount();
+    const hot = lastGrid();
+    await act(async () => hot.setDataAtCell(0, 0, 'x', 'edit'));
+    native.handlers.invoke_update = () => null;
+    const select = native.handlers.invoke_select;
+    native.handlers.invoke_select = () => {
+      throw new Error('database is locked');
+    };
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await act(async () => button('tooltip-sql-update').click());
+    await until(() => selects().length === 2, 'the failed reload');
+    await flush();
+    errors.mockRestore();
+    native.handlers.invoke_select = select;
+    await act(async () => button('tooltip-sql-select').click());
+    await until(() => selects().length === 3, 'the next page');
+    await flush();
+    // The same columns: the grid that took no edits shows the next page and takes edits again.
+    expect(lastGrid()).toBe(hot);
+    expect(hot.getCellMeta(1, 0).readOnly).toBe(false);
+    await act(async () => hot.setDataAtCell(1, 0, 'y', 'edit'));
+    expect(button('tooltip-sql-update').disabled).toBe(false);
+  });
+
   it('carries hidden columns and names over to the renamed table', async () => {
     sheet(3);
     await mount();
