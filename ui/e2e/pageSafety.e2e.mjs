@@ -99,19 +99,25 @@ export const tests = [
             for (const e of [n, ...n.querySelectorAll('*')]) if (/^(img|b)$/i.test(e.tagName) || e.tagName.toLowerCase() === 'svg' && !e.closest('button')) window.__markup.push(e.outerHTML);
           }
         }).observe(document.querySelector('.sheet-grid'), { subtree: true, childList: true });`);
-      await clickTool(app, 'tooltip-csv-options');
-      await (await openedDialog(app, '.header-row-names')).click();
-      await app.waitFor(
-        async () => JSON.stringify(await app.exec(`return [...document.querySelectorAll('.column-name')].map((e) => e.value)`)) === JSON.stringify(HOSTILE),
-        { message: 'the names from the first row in the dialog' },
-      );
-      await (await app.find('.apply-settings')).click();
-      await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the dialog to close' });
-      await noOverlay(app);
-      await app.waitFor(async () => JSON.stringify(await headerNames(app)) === JSON.stringify(HOSTILE), {
-        timeout: 15000,
-        message: `the names in the headers (now ${JSON.stringify(await headerNames(app))})`,
-      });
+      // The import's end describes the sheet again, which gives every column its default name:
+      // names applied just before that description arrives are replaced, as they would be for a
+      // user. The names are applied again then, a few times at most.
+      let named = false;
+      for (let attempt = 0; attempt < 3 && !named; attempt += 1) {
+        await clickTool(app, 'tooltip-csv-options');
+        await (await openedDialog(app, '.header-row-names')).click();
+        await app.waitFor(
+          async () => JSON.stringify(await app.exec(`return [...document.querySelectorAll('.column-name')].map((e) => e.value)`)) === JSON.stringify(HOSTILE),
+          { message: 'the names from the first row in the dialog' },
+        );
+        await (await app.find('.apply-settings')).click();
+        await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the dialog to close' });
+        await noOverlay(app);
+        named = await app
+          .waitFor(async () => JSON.stringify(await headerNames(app)) === JSON.stringify(HOSTILE), { timeout: 5000 })
+          .then(() => true, () => false);
+      }
+      check(named, `the names in the headers (now ${JSON.stringify(await headerNames(app))})`);
       // Hovering the header would run a mouse-over handler.
       const header = (await app.findAll('.sheet-grid .ht_clone_top th .header-name'))[2];
       await app.driver.actions().move({ origin: header }).perform();
