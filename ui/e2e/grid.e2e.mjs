@@ -14,6 +14,7 @@ import {
   noOverlay,
   openedDialog,
   rowHeaderTexts,
+  typeInto,
   waitForRange,
 } from './gridPage.mjs';
 
@@ -53,15 +54,6 @@ async function showTab(app, name) {
   );
   await tab.click();
   await app.waitFor(async () => (await activeTable(app)) === (await tab.getAttribute('data-table')), { message: 'tab switch' });
-}
-
-// Typing into a selected cell replaces its text, as a user does; Enter commits.
-async function typeInto(app, row, col, text) {
-  const cell = await app.find(`.ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
-  await cell.click();
-  await app.driver.actions().sendKeys(text).perform();
-  await app.waitForElement('.handsontableInputHolder textarea');
-  await app.driver.actions().sendKeys(Key.ENTER).perform();
 }
 
 async function contextMenu(app, row, col, label) {

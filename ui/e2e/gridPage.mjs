@@ -1,4 +1,6 @@
 // Reading and driving the sheet grid of the main window from end-to-end tests.
+import { Key } from 'selenium-webdriver';
+
 export function check(condition, message) {
   if (!condition) throw new Error(message);
 }
@@ -78,4 +80,25 @@ export async function clickFresh(app, find, what) {
     },
     { message: what },
   );
+}
+
+// Typing into a selected cell replaces its text, as a user does; Enter commits.
+export async function typeInto(app, row, col, text) {
+  const cell = await app.find(`.ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
+  await cell.click();
+  await app.driver.actions().sendKeys(text).perform();
+  await app.waitForElement('.handsontableInputHolder textarea');
+  await app.driver.actions().sendKeys(Key.ENTER).perform();
+}
+
+// Opens the console from the grid's toolbar, switches to its window and answers its handle.
+export async function openConsoleWindow(app, timeout = 20000) {
+  const before = await app.driver.getAllWindowHandles();
+  await clickTool(app, 'tooltip-sql-exec');
+  const handle = await app.waitFor(async () => (await app.driver.getAllWindowHandles()).find((h) => !before.includes(h)), {
+    timeout,
+    message: 'the console window',
+  });
+  await app.driver.switchTo().window(handle);
+  return handle;
 }

@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
-import { cellTexts, check, clickTool, noOverlay, openedDialog, waitForRange } from './gridPage.mjs';
+import { cellTexts, check, clickTool, noOverlay, openedDialog, typeInto, waitForRange } from './gridPage.mjs';
 
 export const timeout = 90000;
 
@@ -31,14 +31,6 @@ const brokenImageSettled = (app) =>
     probe.addEventListener('error', () => done(true));
     probe.addEventListener('load', () => done(true));
     probe.src = '/no-such-image-' + Date.now() + '.png';`);
-
-async function typeInto(app, row, col, text) {
-  const cell = await app.find(`.ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
-  await cell.click();
-  await app.driver.actions().sendKeys(text).perform();
-  await app.waitForElement('.handsontableInputHolder textarea');
-  await app.driver.actions().sendKeys(Key.ENTER).perform();
-}
 
 const applyButtonClass = (app) => app.find('[data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'));
 

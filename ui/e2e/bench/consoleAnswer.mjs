@@ -8,7 +8,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { launch, makeTempDir, stopDisplay } from '../harness.mjs';
-import { activeTable, clickTool } from '../gridPage.mjs';
+import { activeTable, openConsoleWindow } from '../gridPage.mjs';
 
 const ROWS = Number(process.argv[2] || 100000);
 const RUNS = 3;
@@ -60,13 +60,7 @@ try {
     { timeout: 600000, interval: 500, message: 'the sheet imported' },
   );
   const table = await activeTable(app);
-  const before = await app.driver.getAllWindowHandles();
-  await clickTool(app, 'tooltip-sql-exec');
-  const handle = await app.waitFor(async () => (await app.driver.getAllWindowHandles()).find((h) => !before.includes(h)), {
-    timeout: 20000,
-    message: 'the console window',
-  });
-  await app.driver.switchTo().window(handle);
+  await openConsoleWindow(app);
   const query = `SELECT * FROM ${table}`;
   await app.waitFor(
     async () => {

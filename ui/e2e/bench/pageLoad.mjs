@@ -7,7 +7,7 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, makeTempDir, stopDisplay } from '../harness.mjs';
-import { clickTool } from '../gridPage.mjs';
+import { openConsoleWindow } from '../gridPage.mjs';
 
 const RUNS = 5;
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
@@ -73,13 +73,7 @@ try {
   if (editor.error) throw new Error(editor.error);
 
   // The console window: navigation to its editor drawn, measured by its own clock.
-  const before = await app.driver.getAllWindowHandles();
-  await clickTool(app, 'tooltip-sql-exec');
-  const handle = await app.waitFor(async () => (await app.driver.getAllWindowHandles()).find((h) => !before.includes(h)), {
-    timeout: 20000,
-    message: 'the console window',
-  });
-  await app.driver.switchTo().window(handle);
+  await openConsoleWindow(app);
   const editorShown = `!!document.querySelector('.monaco-editor .view-lines')`;
   await app.waitFor(async () => app.exec(`return ${editorShown}`), { timeout: 60000, message: 'the editor' });
   const consoleDcl = [];
