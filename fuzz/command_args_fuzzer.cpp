@@ -12,8 +12,8 @@
 #include <variant>
 
 #include "fuzz_check.h"
-#include "invoke/command_extraction.h"
-#include "invoke/process_arguments.h"
+#include "invoke/command/extraction.h"
+#include "invoke/command/process_arguments.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "db_manager/sqlite_handles.h"
 #include "fuzz_check.h"
 #include "invoke/commands.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "invoke/import_parser.h"
+#include "invoke/import/parser.h"
 
 namespace {
 

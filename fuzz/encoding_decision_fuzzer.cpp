@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "invoke/encoding_detection.h"
-#include "invoke/process_arguments.h"
+#include "invoke/command/process_arguments.h"
+#include "invoke/import/encoding_detection.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "invoke/import_typing.h"
+#include "invoke/import/typing.h"
 
 namespace {
 

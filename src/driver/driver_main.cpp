@@ -21,9 +21,9 @@
 #include <string_view>
 
 #include "db_manager/db_manager.h"
-#include "invoke/command_dispatcher.h"
+#include "invoke/command/dispatcher.h"
 #include "invoke/event_sink.h"
-#include "invoke/workers.h"
+#include "invoke/worker/spawn.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "common/fatal.h"
 #include "db_manager/db_manager.h"
-#include "invoke/program_switches.h"
+#include "invoke/command/program_switches.h"
 #include "main/context_thread.h"
 #include "main/context_thread_body.h"
 #include "main/program_bridge.h"

@@ -4,7 +4,7 @@
 
 #include "common/fatal.h"
 #include "db_manager/db_manager.h"
-#include "invoke/command_dispatcher.h"
+#include "invoke/command/dispatcher.h"
 
 namespace gridlark {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import_reader.h"
+#include "invoke/import/reader.h"
 #include "support/driver_process.h"
 #include "support/recording_events.h"
 #include "support/sheet_queries.h"

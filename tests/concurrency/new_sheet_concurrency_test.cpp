@@ -13,7 +13,7 @@
 
 #include "db_manager/db_manager.h"
 #include "invoke/commands.h"
-#include "invoke/workers.h"
+#include "invoke/worker/spawn.h"
 
 namespace {
 

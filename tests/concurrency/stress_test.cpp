@@ -21,7 +21,7 @@
 
 #include "db_manager/db_manager.h"
 #include "invoke/commands.h"
-#include "invoke/workers.h"
+#include "invoke/worker/spawn.h"
 #include "support/driver_process.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "db_manager/db_manager.h"
-#include "invoke/export_csv.h"
-#include "invoke/sheet_layout.h"
-#include "invoke/statement_rules.h"
+#include "invoke/export/csv.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace {
 

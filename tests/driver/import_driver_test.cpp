@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "encoding/encoding.h"
-#include "invoke/import_reader.h"
+#include "invoke/import/reader.h"
 #include "support/driver_process.h"
 #include "support/sheet_queries.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "invoke/sql_text.h"
+#include "invoke/sql/text.h"
 #include "support/driver_process.h"
 
 namespace {

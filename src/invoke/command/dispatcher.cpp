@@ -1,6 +1,6 @@
 // The one invoke handler. Extraction happens in full before a body runs, so a rejected request
 // takes no lock, draws no table name and starts no worker.
-#include "invoke/command_dispatcher.h"
+#include "invoke/command/dispatcher.h"
 
 #include <new>
 #include <string>
@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "common/fatal.h"
-#include "invoke/command_extraction.h"
+#include "invoke/command/extraction.h"
 #include "invoke/commands.h"
 
 namespace gridlark {

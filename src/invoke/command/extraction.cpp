@@ -1,10 +1,10 @@
 // Each extractor reads its keys in the command's order and stops at the first that fails
 // (the && chain), so the rejection always names the earliest bad key.
-#include "invoke/command_extraction.h"
+#include "invoke/command/extraction.h"
 
 #include <utility>
 
-#include "invoke/arg_extraction.h"
+#include "invoke/command/arg_extraction.h"
 
 namespace gridlark {
 namespace {

@@ -2,9 +2,9 @@
 // It touches no database and takes no lock; the command line is read again on every call.
 #include <nlohmann/json.hpp>
 
+#include "invoke/command/process_arguments.h"
+#include "invoke/command/program_switches.h"
 #include "invoke/commands.h"
-#include "invoke/process_arguments.h"
-#include "invoke/program_switches.h"
 
 namespace gridlark {
 

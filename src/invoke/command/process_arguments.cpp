@@ -1,4 +1,4 @@
-#include "invoke/process_arguments.h"
+#include "invoke/command/process_arguments.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // Guarded by a mutex although start-up registers before any command runs: the driver and tests
 // may register while a worker of an earlier test is still about.
-#include "invoke/program_switches.h"
+#include "invoke/command/program_switches.h"
 
 #include <algorithm>
 #include <mutex>

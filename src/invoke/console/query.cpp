@@ -1,11 +1,11 @@
-#include "invoke/query_console.h"
+#include "invoke/console/query.h"
 
 #include <string_view>
 
 #include "invoke/commands.h"
-#include "invoke/json_text.h"
-#include "invoke/page_positions.h"
-#include "invoke/statement_rules.h"
+#include "invoke/page/positions.h"
+#include "invoke/sql/json_text.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace gridlark {
 

@@ -1,4 +1,4 @@
-#include "invoke/export_csv.h"
+#include "invoke/export/csv.h"
 
 #include <sqlite3.h>
 
@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "common/nul_check.h"
-#include "invoke/background_error.h"
 #include "invoke/commands.h"
-#include "invoke/export_file.h"
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
-#include "invoke/workers.h"
+#include "invoke/export/file.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
+#include "invoke/worker/background_error.h"
+#include "invoke/worker/spawn.h"
 
 namespace gridlark {
 namespace {

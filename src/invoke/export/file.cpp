@@ -1,4 +1,4 @@
-#include "invoke/export_file.h"
+#include "invoke/export/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "invoke/encoding_detection.h"
+#include "invoke/import/encoding_detection.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "invoke/import_inserter.h"
+#include "invoke/import/inserter.h"
 
 #include <sqlite3.h>
 
 #include <utility>
 
 #include "common/fatal.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace gridlark {
 

@@ -10,7 +10,7 @@
 #include "common/status.h"
 #include "db_manager/db_manager.h"
 #include "invoke/event_sink.h"
-#include "invoke/import_channel.h"
+#include "invoke/import/channel.h"
 
 namespace gridlark {
 

@@ -6,9 +6,9 @@
 
 #include "common/nul_check.h"
 #include "invoke/commands.h"
-#include "invoke/import_reader.h"
-#include "invoke/table_name.h"
-#include "invoke/workers.h"
+#include "invoke/import/reader.h"
+#include "invoke/sheet/table_name.h"
+#include "invoke/worker/spawn.h"
 
 namespace gridlark {
 

@@ -1,13 +1,13 @@
-#include "invoke/import_parser.h"
+#include "invoke/import/parser.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "invoke/import_table_shape.h"
-#include "invoke/import_typing.h"
-#include "invoke/sheet_layout.h"
-#include "invoke/statement_rules.h"
+#include "invoke/import/table_shape.h"
+#include "invoke/import/typing.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace gridlark {
 

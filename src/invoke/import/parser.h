@@ -14,8 +14,8 @@
 #include "common/status.h"
 #include "db_manager/db_manager.h"
 #include "encoding/encoding.h"
-#include "invoke/encoding_detection.h"
-#include "invoke/import_channel.h"
+#include "invoke/import/channel.h"
+#include "invoke/import/encoding_detection.h"
 
 namespace gridlark {
 

@@ -1,4 +1,4 @@
-#include "invoke/import_reader.h"
+#include "invoke/import/reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,12 +17,12 @@
 #include <utility>
 
 #include "common/fatal.h"
-#include "invoke/background_error.h"
-#include "invoke/import_inserter.h"
-#include "invoke/page_positions.h"
-#include "invoke/sheet_layout.h"
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
+#include "invoke/import/inserter.h"
+#include "invoke/page/positions.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
+#include "invoke/worker/background_error.h"
 
 namespace gridlark {
 

@@ -12,7 +12,7 @@
 #include "common/status.h"
 #include "db_manager/db_manager.h"
 #include "invoke/event_sink.h"
-#include "invoke/import_parser.h"
+#include "invoke/import/parser.h"
 
 namespace gridlark {
 

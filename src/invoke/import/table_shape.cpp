@@ -1,11 +1,11 @@
-#include "invoke/import_table_shape.h"
+#include "invoke/import/table_shape.h"
 
 #include <optional>
 #include <vector>
 
-#include "invoke/sheet_layout.h"
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
 
 namespace gridlark {
 

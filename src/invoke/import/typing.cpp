@@ -1,4 +1,4 @@
-#include "invoke/import_typing.h"
+#include "invoke/import/typing.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,12 +1,12 @@
-#include "invoke/page_positions.h"
+#include "invoke/page/positions.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
 
 namespace gridlark {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "common/status.h"
-#include "invoke/large_vector.h"
+#include "invoke/page/large_vector.h"
 
 namespace gridlark {
 

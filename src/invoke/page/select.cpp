@@ -1,4 +1,4 @@
-#include "invoke/select_page.h"
+#include "invoke/page/select.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "invoke/commands.h"
-#include "invoke/json_text.h"
-#include "invoke/page_positions.h"
-#include "invoke/page_selection.h"
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
+#include "invoke/page/positions.h"
+#include "invoke/page/selection.h"
+#include "invoke/sql/json_text.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
 
 namespace gridlark {
 

@@ -3,8 +3,8 @@
 //
 // Two ways give the same answer: the plain one counts and numbers every live row on each
 // call; the kept one looks the count and the positions up in the positions kept on the
-// connection (page_positions.h) and takes the page's ids straight from them (the default
-// order) or from the kept selection of the request's sort and filters (page_selection.h)
+// connection (page/positions.h) and takes the page's ids straight from them (the default
+// order) or from the kept selection of the request's sort and filters (page/selection.h)
 // instead of scanning past `offset` rows. Whenever the kept way cannot answer (a
 // missing table or column, a cell of another type, a bound that SQLite cannot take) the plain
 // way runs, so errors read the same as well.

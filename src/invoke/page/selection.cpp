@@ -1,4 +1,4 @@
-#include "invoke/page_selection.h"
+#include "invoke/page/selection.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "invoke/sql_text.h"
+#include "invoke/sql/text.h"
 
 namespace gridlark {
 

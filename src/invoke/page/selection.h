@@ -1,5 +1,5 @@
 // What a sort or a filter of a sheet selects: every live row that the filters let through, in
-// the page statement's order, as ids (page_positions.h). Built once by one pass over
+// the page statement's order, as ids (page/positions.h). Built once by one pass over
 // the rows that the filters let through (SQLite evaluates the filters) and a sort in memory;
 // every later page of the same sort and filter is then a slice of it.
 //
@@ -15,8 +15,8 @@
 
 #include "common/status.h"
 #include "invoke/command_args.h"
-#include "invoke/page_positions.h"
-#include "invoke/statement_rules.h"
+#include "invoke/page/positions.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace gridlark {
 

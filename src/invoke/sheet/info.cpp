@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "invoke/commands.h"
-#include "invoke/json_text.h"
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/json_text.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
 
 namespace gridlark {
 

@@ -1,7 +1,7 @@
-#include "invoke/sheet_layout.h"
+#include "invoke/sheet/layout.h"
 
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
 
 namespace gridlark {
 

@@ -1,4 +1,4 @@
-#include "invoke/new_sheet.h"
+#include "invoke/sheet/new_sheet.h"
 
 #include <unistd.h>
 
@@ -12,13 +12,13 @@
 #include <system_error>
 #include <utility>
 
-#include "invoke/background_error.h"
 #include "invoke/commands.h"
-#include "invoke/sheet_layout.h"
-#include "invoke/sql_text.h"
-#include "invoke/statement_rules.h"
-#include "invoke/table_name.h"
-#include "invoke/workers.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sheet/table_name.h"
+#include "invoke/sql/statement_rules.h"
+#include "invoke/sql/text.h"
+#include "invoke/worker/background_error.h"
+#include "invoke/worker/spawn.h"
 
 namespace gridlark {
 

@@ -1,4 +1,4 @@
-#include "invoke/table_name.h"
+#include "invoke/sheet/table_name.h"
 
 #include <random>
 #include <string_view>

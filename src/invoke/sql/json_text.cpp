@@ -1,11 +1,11 @@
-#include "invoke/json_text.h"
+#include "invoke/sql/json_text.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 
 #include "encoding/utf8.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace gridlark {
 

@@ -1,4 +1,4 @@
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
 
 #include <climits>
 #include <cstdint>

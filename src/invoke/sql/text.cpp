@@ -1,4 +1,4 @@
-#include "invoke/sql_text.h"
+#include "invoke/sql/text.h"
 
 namespace gridlark {
 

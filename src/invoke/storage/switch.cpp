@@ -1,4 +1,4 @@
-#include "invoke/storage_switch.h"
+#include "invoke/storage/switch.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 
 #include "common/nul_check.h"
 #include "invoke/commands.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace gridlark {
 

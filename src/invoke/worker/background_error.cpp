@@ -1,4 +1,4 @@
-#include "invoke/background_error.h"
+#include "invoke/worker/background_error.h"
 
 #include <nlohmann/json.hpp>
 

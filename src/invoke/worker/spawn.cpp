@@ -1,4 +1,4 @@
-#include "invoke/workers.h"
+#include "invoke/worker/spawn.h"
 
 #include <condition_variable>
 #include <cstdio>

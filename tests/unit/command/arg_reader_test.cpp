@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "invoke/arg_extraction.h"
-#include "invoke/command_extraction.h"
+#include "invoke/command/arg_extraction.h"
+#include "invoke/command/extraction.h"
 
 namespace {
 

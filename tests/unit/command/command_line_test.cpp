@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "invoke/command/process_arguments.h"
+#include "invoke/command/program_switches.h"
 #include "invoke/commands.h"
-#include "invoke/process_arguments.h"
-#include "invoke/program_switches.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "encoding/encoding.h"
-#include "encoding_index_file.h"
+#include "index_file.h"
 
 namespace {
 

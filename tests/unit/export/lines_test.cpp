@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/export_csv.h"
+#include "invoke/export/csv.h"
 #include "support/driver_process.h"
 #include "support/recording_events.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "encoding/encoding.h"
-#include "invoke/encoding_detection.h"
+#include "invoke/import/encoding_detection.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "invoke/import_reader.h"
+#include "invoke/import/reader.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import_inserter.h"
-#include "invoke/sheet_layout.h"
+#include "invoke/import/inserter.h"
+#include "invoke/sheet/layout.h"
 #include "support/recording_events.h"
 
 namespace {

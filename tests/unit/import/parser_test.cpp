@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import_parser.h"
-#include "invoke/sheet_layout.h"
+#include "invoke/import/parser.h"
+#include "invoke/sheet/layout.h"
 
 namespace {
 

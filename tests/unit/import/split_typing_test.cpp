@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "invoke/import_parser.h"
-#include "invoke/import_typing.h"
+#include "invoke/import/parser.h"
+#include "invoke/import/typing.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The import's first columns made in one step: the schema that SQLite keeps is the one that the
 // column additions leave, entry for entry, and a table that is no longer as its creation left it
 // is left alone for the additions to widen.
-#include "invoke/import_table_shape.h"
+#include "invoke/import/table_shape.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import_reader.h"
-#include "invoke/sheet_layout.h"
-#include "invoke/statement_rules.h"
+#include "invoke/import/reader.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
 #include "support/driver_process.h"
 #include "support/recording_events.h"
 

@@ -15,9 +15,9 @@
 
 #include "db_manager/db_manager.h"
 #include "invoke/commands.h"
-#include "invoke/select_page.h"
-#include "invoke/sheet_layout.h"
-#include "invoke/statement_rules.h"
+#include "invoke/page/select.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
 #include "support/driver_process.h"
 
 namespace {

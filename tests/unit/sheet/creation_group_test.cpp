@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/sheet_layout.h"
+#include "invoke/sheet/layout.h"
 #include "support/sheet_queries.h"
 
 namespace {

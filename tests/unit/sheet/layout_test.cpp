@@ -1,6 +1,6 @@
 // The sheet table format: exact statement texts, the column order of each writer, the base
 // and typed indexes with their names, the settings block and the 665-field limit.
-#include "invoke/sheet_layout.h"
+#include "invoke/sheet/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
 
 namespace {
 

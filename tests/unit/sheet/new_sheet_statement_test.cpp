@@ -1,6 +1,6 @@
 // The new sheet's rows statements: their exact texts, the length computed without building the
 // literal one, which of the two a sheet gets, and the refusals.
-#include "invoke/new_sheet.h"
+#include "invoke/sheet/new_sheet.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // JSON written by hand for the big answers: string escapes, ordinals as shortest doubles that
 // keep ".0", the console's positional reals, and the exact text of a TablePage.
-#include "invoke/json_text.h"
+#include "invoke/sql/json_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "invoke/select_page.h"
+#include "invoke/page/select.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The one statement runner and the error-text rule: one statement per text, no parameters,
 // execute-once versus read-rows, and the texts every command passes through unchanged.
-#include "invoke/statement_rules.h"
+#include "invoke/sql/statement_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Quoting of names and values written into SQL, and the one accepted filter-literal form.
-#include "invoke/sql_text.h"
+#include "invoke/sql/text.h"
 
 #include <gtest/gtest.h>
 

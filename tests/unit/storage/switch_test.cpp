@@ -1,7 +1,7 @@
 // The storage switch as a unit: the old connection really closes (its cached statements are
 // finalized first, so it does not linger holding its file), and the one mutex keeps guarding
 // the new connection.
-#include "invoke/storage_switch.h"
+#include "invoke/storage/switch.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "db_manager/db_manager.h"
-#include "invoke/sheet_layout.h"
-#include "invoke/statement_rules.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
 #include "support/driver_process.h"
 
 namespace {
