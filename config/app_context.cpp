@@ -31,9 +31,10 @@ std::span<const unsigned char> window_icon() {
 
 webview::AppContext build_app_context() {
   webview::AppContext context;
-  // The identifier comes from the build, which also names the installed desktop entry after
-  // it: the desktop matches the running windows to that entry by this name.
-  context.identity = {"Gridlark", "0.7.0", GRIDLARK_APP_ID};
+  // The identifier and the version come from the build, which also names the installed
+  // desktop entry after the identifier: the desktop matches the running windows to that entry
+  // by this name.
+  context.identity = {"Gridlark", GRIDLARK_VERSION, GRIDLARK_APP_ID};
 
   webview::WindowConfig main;
   main.label = kMainWindowLabel;
