@@ -118,6 +118,40 @@ export const tests = [
     },
   ],
   [
+    'a sheet chosen from the menu beyond the end of the tab strip is scrolled into view',
+    async (app, ctx) => {
+      const paths = Array.from({ length: 12 }, (_, i) =>
+        writeTempFile(ctx.tempDir, `a-rather-long-sheet-name-${String(i).padStart(2, '0')}.csv`, 'v\n1\n'),
+      );
+      await app.dropFiles(paths);
+      const tabs = await waitForTabs(app, (t) => t.length === 14 && t.every((x) => !x.loading), 'fourteen loaded tabs');
+      const stripEdges = () =>
+        app.exec(`const nav = document.querySelector('.sheet-tab-nav').getBoundingClientRect();
+          const tab = document.querySelector('.sheet-tab.active').getBoundingClientRect();
+          return { nav: [nav.left, nav.right], tab: [tab.left, tab.right], name: document.querySelector('.sheet-tab.active').textContent.trim() }`);
+      const before = await stripEdges();
+      check(before.name === 'a.csv', JSON.stringify(before));
+      await (await app.find('.sheet-menu-button')).click();
+      const items = await app.waitFor(async () => {
+        const found = await app.findAll('.sheet-menu-item');
+        return found.length === 14 ? found : null;
+      }, { message: 'the sheet menu' });
+      await items[13].click();
+      const last = tabs[13].name;
+      const after = await app.waitFor(async () => {
+        const edges = await stripEdges();
+        return edges.name === last ? edges : null;
+      }, { message: `${last} to become active` });
+      // The last tab lay beyond the strip's right edge; it is now inside it (up to the pixel
+      // that the strip's rounded scroll width may leave).
+      check(after.tab[0] >= after.nav[0] - 1 && after.tab[1] <= after.nav[1] + 1, JSON.stringify(after));
+      for (const file of (await tabState(app)).slice(2)) {
+        await app.exec(`document.querySelector('.sheet-tab[data-table="' + arguments[0] + '"] .sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true }))`, file.table);
+      }
+      await waitForTabs(app, (t) => t.length === 2, 'the two first tabs again');
+    },
+  ],
+  [
     'the status bar shows average, count and sum of the cells selected in the grid',
     async (app) => {
       const cells = await app.waitFor(

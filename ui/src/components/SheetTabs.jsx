@@ -87,6 +87,19 @@ export default function SheetTabs({
     return () => window.removeEventListener('keydown', onKeyDown);
   }, [files, active]);
 
+  // A sheet made active from the menu (or after a close or a rename) may sit outside the part
+  // of the tab strip in view; the strip scrolls just far enough to show its tab. Only a change
+  // of the active sheet moves the strip, so sheets added later leave the user's scroll alone.
+  useEffect(() => {
+    const nav = navRef.current;
+    const tab = nav?.querySelector('.sheet-tab.active');
+    if (!tab) return;
+    const strip = nav.getBoundingClientRect();
+    const shown = tab.getBoundingClientRect();
+    if (shown.left < strip.left) nav.scrollLeft -= strip.left - shown.left;
+    else if (shown.right > strip.right) nav.scrollLeft += shown.right - strip.right;
+  }, [active]);
+
   // The wheel scrolls the tab list sideways; not passive, so that the page does not scroll too.
   useEffect(() => {
     const nav = navRef.current;
