@@ -114,11 +114,12 @@ def final_index_phase(driver_path, csv):
     """The import's last hold of the lock, as a window sees it: after "emit-first" a probe
     ("SELECT 1", which needs the lock) goes out every 20 ms; the probe that is still waiting
     when "emit-open" comes was held up by the final index builds, so the phase lasted at least
-    from that probe's sending to "emit-open" (at most 20 ms more)."""
+    from that probe's sending to "emit-open" (at most 20 ms more). The earlier probes give how
+    long a window command waits while the rows go in; the same probe sent before the import
+    gives the idle figure they are compared with."""
     d = Driver(driver_path)
-    d.call("invoke_open", {"file": csv})
-    d.wait_event("emit-first")
-    while True:
+
+    def probe():
         rid = d.send("invoke_query_console", {"query": "SELECT 1"})
         sent = time.monotonic()
         opened = None
@@ -129,10 +130,21 @@ def final_index_phase(driver_path, csv):
             elif msg.get("event") == "emit-error":
                 raise RuntimeError(f"import failed: {msg['payload']}")
             elif msg.get("id") == rid:
-                break
+                return sent, time.monotonic(), opened
+
+    idle = []
+    for _ in range(20):
+        sent, answered, _ = probe()
+        idle.append(answered - sent)
+    d.call("invoke_open", {"file": csv})
+    d.wait_event("emit-first")
+    waits = []
+    while True:
+        sent, answered, opened = probe()
         if opened is not None:
             d.close()
-            return opened - sent
+            return {"phase": opened - sent, "waits": sorted(waits), "idle": sorted(idle)}
+        waits.append(answered - sent)
         time.sleep(0.02)
 
 
@@ -229,9 +241,17 @@ def main():
     print(f"{'file mode: peak RSS (MiB)':44} {mib(in_file['peak']):10.1f}")
     print(f"{'file mode: peak RSS - page cache (MiB)':44} "
           f"{mib(in_file['peak'] - PAGE_CACHE_BYTES):10.1f}   (goal <= 100)")
-    phase = final_index_phase(driver, csv)
+    probes = final_index_phase(driver, csv)
+    phase = probes["phase"]
     print(f"{'final index phase, memory mode (s)':44} {phase:10.2f} {base['indexes']:10.2f} "
           f"{phase / base['indexes']:7.2f}   (baseline: the shell's same 20 indexes)")
+    waits, idle = probes["waits"], probes["idle"]
+    if waits:
+        idle_ms = idle[len(idle) // 2] * 1000
+        for label, value in (("median", waits[len(waits) // 2]), ("longest", waits[-1])):
+            ms = value * 1000
+            print(f"{'command wait while rows go in, ' + label + ' (ms)':44} {ms:10.1f} "
+                  f"{idle_ms:10.1f} {ms / idle_ms:7.1f}   (baseline: the same command idle)")
     print(f"end state equal to the shell's: {'yes' if same else 'NO'}")
     if not same:
         print(f"  ours:     {ours['check']}\n  file:     {in_file['check']}\n"

@@ -12,11 +12,11 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "common/status.h"
+#include "db_manager/fair_mutex.h"
 #include "db_manager/sqlite_handles.h"
 #include "db_manager/statement_cache.h"
 
@@ -57,19 +57,19 @@ class LockedConnection {
   friend class SharedConnection;
   explicit LockedConnection(SharedConnection& owner);
   SharedConnection* owner_;
-  std::unique_lock<std::mutex> guard_;
+  std::unique_lock<FairMutex> guard_;
 };
 
 class SharedConnection {
  public:
   explicit SharedConnection(std::unique_ptr<Database> database);
-  // Blocks until the lock is free. Waiting is the rule: a command never fails because a
-  // worker holds the lock.
+  // Blocks until the lock is free, taking turns in the order asked. Waiting is the rule: a
+  // command never fails because a worker holds the lock.
   LockedConnection lock() { return LockedConnection(*this); }
 
  private:
   friend class LockedConnection;
-  std::mutex mutex_;
+  FairMutex mutex_;
   std::unique_ptr<Database> database_;
 };
 
