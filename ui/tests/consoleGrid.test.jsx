@@ -35,7 +35,7 @@ describe('result grid settings', () => {
       rowHeaders: true,
       rowHeaderWidth: 100,
       colWidths: 150,
-      columnSorting: true,
+      columnSorting: { indicator: true, headerAction: true, sortEmptyCells: false },
       contextMenu: true,
       fillHandle: true,
       filters: false,

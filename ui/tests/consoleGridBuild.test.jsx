@@ -1,5 +1,5 @@
 // The console's result grids built by the real grid library.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
 import Handsontable from '../src/components/handsontable.js';
@@ -70,6 +70,36 @@ describe('result grids of the real grid library', () => {
     expect(grid.getPlugin('observeChanges').isEnabled()).toBe(false);
     grid.getPlugin('columnSorting').sort({ column: 0, sortOrder: 'asc' });
     expect(grid.getDataAtCell(0, 1)).toBe('a');
+  });
+
+  // Each drawing of the grid walks the height of every row: a second one at build time costs a
+  // tenth of a second at 100,000 rows, and was made only for headers whose width may grow.
+  it('is drawn once when built, with sortable headers that sort on a click', () => {
+    const element = document.createElement('div');
+    document.body.appendChild(element);
+    let draws = 0;
+    const grid = new Handsontable(element, {
+      ...resultGridSettings([
+        ['2', 'b'],
+        ['1', 'a'],
+      ]),
+      afterRender: () => {
+        draws += 1;
+      },
+    });
+    built.push({ grid, element });
+    expect(draws).toBe(1);
+    const header = element.querySelector('.ht_clone_top thead th:nth-child(2) .colHeader');
+    expect(header.classList.contains('columnSorting')).toBe(true);
+    expect(header.classList.contains('sortAction')).toBe(true);
+    // The grid takes the window's focus on a click, which the test document cannot give.
+    const focus = vi.spyOn(window, 'focus').mockImplementation(() => {});
+    header.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    header.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+    expect(grid.getDataAtCell(0, 1)).toBe('a');
+    const sorted = element.querySelector('.ht_clone_top thead th:nth-child(2) .colHeader');
+    expect(sorted.classList.contains('ascending')).toBe(true);
+    focus.mockRestore();
   });
 
   it('ResultGrid mounts an answer without rows without throwing', () => {

@@ -24,7 +24,11 @@ export function resultGridSettings(answer) {
     rowHeaders: true,
     rowHeaderWidth: RESULT_ROW_HEADER_WIDTH,
     colWidths: RESULT_COLUMN_WIDTH,
-    columnSorting: true,
+    // Sorting by a header click, with the library's own defaults spelled out: given as a bare
+    // `true`, the plugin draws the whole grid a second time once it is built, only in case the
+    // sort marks widen the headers, which the fixed column width rules out. That second pass
+    // walks the height of every row again: a tenth of a second at 100,000 rows.
+    columnSorting: { indicator: true, headerAction: true, sortEmptyCells: false },
     // Sorting would otherwise switch on the grid's watch of its data for changes made outside
     // it, which keeps a deep copy of the whole answer and compares it again on every key press
     // and click: seconds for a large answer. Nothing changes the grid's copy but the grid.
