@@ -17,7 +17,12 @@ export function gridData(answer) {
   return rows.length === 0 ? [[]] : rows;
 }
 
-export function resultGridSettings(answer) {
+// `size`: the width and height of the grid's box in pixels. The grid scrolls its rows only
+// inside a box whose size it is given as numbers: given "100%", it takes the full height of
+// all its rows, and the box then cuts off every row below the first screen.
+export function resultGridSettings(answer, size = {}) {
+  const { width, height } = size;
+  const sized = width > 0 && height > 0;
   return {
     data: gridData(answer),
     colHeaders: true,
@@ -54,7 +59,7 @@ export function resultGridSettings(answer) {
     autoColumnSize: false,
     autoWrapRow: false,
     autoWrapCol: false,
-    width: '100%',
-    height: '100%',
+    width: sized ? width : '100%',
+    height: sized ? height : '100%',
   };
 }
