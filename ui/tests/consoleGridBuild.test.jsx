@@ -50,12 +50,59 @@ describe('result grids of the real grid library', () => {
     expect(grid.getRowHeader(0)).toBe(1);
   });
 
-  it("an edit in the grid leaves the console's answer as it was", () => {
-    const answer = [['1', 'x']];
+  // The grid copies a row of the answer only when it first changes it; every way of changing
+  // rows must leave the console's answer as it came, while the grid shows the change.
+  const sortByFirst = (grid) => grid.getPlugin('columnSorting').sort({ column: 0, sortOrder: 'desc' });
+  it.each([
+    ['an edited cell', (grid) => grid.setDataAtCell(0, 1, 'edited'), (grid) => grid.getDataAtCell(0, 1) === 'edited'],
+    [
+      'an edit after a sort, on the row the sort moved',
+      (grid) => {
+        sortByFirst(grid);
+        grid.setDataAtCell(0, 1, 'edited');
+      },
+      (grid) => grid.getDataAtCell(0, 1) === 'edited' && grid.getSourceDataAtCell(2, 1) === 'edited',
+    ],
+    ['a paste over two rows', (grid) => grid.populateFromArray(1, 0, [['p', 'q'], ['r', 's']]), (grid) => grid.getDataAtCell(2, 1) === 's'],
+    [
+      'a paste beyond the last row and column',
+      (grid) => grid.populateFromArray(2, 1, [['p', 'q'], ['r', 's']]),
+      (grid) => grid.countRows() === 4 && grid.getDataAtCell(2, 2) === 'q',
+    ],
+    ['an inserted column', (grid) => grid.alter('insert_col', 1), (grid) => grid.countCols() === 3 && grid.getDataAtCell(0, 2) === 'x'],
+    ['a removed column', (grid) => grid.alter('remove_col', 0), (grid) => grid.countCols() === 1 && grid.getDataAtCell(0, 0) === 'x'],
+    [
+      'a removed column brought back by undo',
+      (grid) => {
+        grid.alter('remove_col', 0);
+        grid.undo();
+      },
+      (grid) => grid.countCols() === 2 && grid.getDataAtCell(1, 0) === '2',
+    ],
+    [
+      'an edit undone and redone',
+      (grid) => {
+        grid.setDataAtCell(1, 1, 'edited');
+        grid.undo();
+        grid.redo();
+      },
+      (grid) => grid.getDataAtCell(1, 1) === 'edited',
+    ],
+    ['removed and inserted rows', (grid) => grid.alter('remove_row', 0) || grid.alter('insert_row', 0), (grid) => grid.countRows() === 3],
+  ])("%s leaves the console's answer as it was", (_name, change, shown) => {
+    const answer = [
+      ['1', 'x'],
+      ['2', 'y'],
+      ['3', 'z'],
+    ];
     const grid = build(answer);
-    grid.setDataAtCell(0, 1, 'edited');
-    expect(grid.getDataAtCell(0, 1)).toBe('edited');
-    expect(answer).toEqual([['1', 'x']]);
+    change(grid);
+    expect(shown(grid)).toBe(true);
+    expect(answer).toEqual([
+      ['1', 'x'],
+      ['2', 'y'],
+      ['3', 'z'],
+    ]);
   });
 
   // Sorting switches on the library's watch of the data unless told not to: a deep copy of the
