@@ -2,8 +2,9 @@
 // program; the editor's worker and SQL chunk served by the program itself), opening it from
 // the grid's toolbar, a SELECT typed into the editor and run with the button and with
 // Ctrl+Enter, the result tabs with their badges and grids, a failing statement shown as an
-// error, an INSERT that the sheet shows after its reload, "結果をクリア", and a closed console
-// that opens empty.
+// error, an INSERT that the sheet shows after its reload, "結果をクリア", a closed console
+// that opens empty, a result grid that follows the window's size, and the tab of each new
+// answer scrolled into the tab strip.
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
 import { activeTable, cellTexts, check, clickTool, drawn } from './gridPage.mjs';
@@ -31,6 +32,17 @@ const editorText = (app) =>
 const resultCells = (app) =>
   app.exec(`return [...document.querySelectorAll('[data-testid="result-grid"] .ht_master .htCore tbody tr')]
               .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent))`);
+// More rows and columns than any of the window's sizes shows, in one line of the editor (which
+// wraps long lines): every column of the sheet three times over, its rows cubed.
+const wideQuery = () => `SELECT * FROM "${table}" a, "${table}" b, "${table}" c`;
+// The result grid's box, its scrolling area and the bottom of its last drawn row.
+const gridFit = (app) =>
+  app.exec(`const box = document.querySelector('[data-testid="result-grid"]').getBoundingClientRect();
+    const area = document.querySelector('[data-testid="result-grid"] .ht_master .wtHolder').getBoundingClientRect();
+    const rows = document.querySelectorAll('[data-testid="result-grid"] .ht_master .htCore tbody tr');
+    const last = rows.length ? rows[rows.length - 1].getBoundingClientRect().bottom : 0;
+    const scrolled = document.querySelector('[data-testid="result-grid"] .ht_master .wtHolder').scrollTop;
+    return { box: [box.width, box.height, box.top, box.bottom], area: [area.width, area.height], rowsEnd: last, scrolled };`);
 const overlayShown = (app) =>
   app.exec(`return document.body.textContent.includes('データを処理しています...')`);
 
@@ -372,6 +384,56 @@ export const tests = [
       check(outside.length === 0, `outside sources: ${outside}`);
       check(await app.exec('return typeof window.require === "undefined"'), 'an outside editor loader ran');
       await showMain(app);
+    },
+  ],
+  [
+    'a result grid follows the window as it grows and shrinks',
+    async (app) => {
+      await showConsole(app);
+      await clickEditorTab(app);
+      await typeQuery(app, wideQuery());
+      await (await app.find('[data-testid="run-button"]')).click();
+      await waitForTabs(app, 2);
+      const start = await app.exec('return [outerWidth, outerHeight]');
+      for (const [width, height] of [[1100, 720], [900, 560], start]) {
+        await app.setWindowRect({ width, height });
+        await app.waitFor(async () => (await app.exec('return [outerWidth, outerHeight]')).join() === `${width},${height}`, {
+          timeout: 5000,
+          message: `a ${width}x${height} window`,
+        });
+        // The grid's scrolling area fills its box, and rows are drawn down to the box's end.
+        await app.waitFor(
+          async () => {
+            const fit = await gridFit(app);
+            return Math.abs(fit.area[0] - fit.box[0]) < 1 && Math.abs(fit.area[1] - fit.box[1]) < 1 && fit.rowsEnd >= fit.box[3] - 1;
+          },
+          { timeout: 5000, message: `the grid to fill its box at ${width}x${height} (${JSON.stringify(await gridFit(app))})` },
+        );
+      }
+      // The rows scroll inside the box: the wheel over the grid brings later rows up.
+      const cell = await app.find('[data-testid="result-grid"] .ht_master .htCore tbody tr td');
+      await app.driver.actions().scroll(0, 0, 0, 300, cell).perform();
+      await app.waitFor(async () => (await gridFit(app)).scrolled > 0, { timeout: 5000, message: 'the rows to scroll' });
+    },
+  ],
+  [
+    'the tab of each new answer is scrolled into the tab strip',
+    async (app) => {
+      await showConsole(app);
+      // The window is back at its start size, 800 wide.
+      const rows = await textOf(app, '[data-testid="result-rows"]');
+      for (let tabs = 3; tabs <= 9; tabs++) {
+        await (await app.find('[data-testid="run-button"]')).click();
+        await waitForTabs(app, tabs);
+        const place = await app.exec(`const strip = document.getElementById('sql-editor-tabs').getBoundingClientRect();
+          const tab = document.querySelector('#sql-editor-tabs [role="tab"].active').getBoundingClientRect();
+          return { strip: [strip.left, strip.right], tab: [tab.left, tab.right], title: document.querySelector('#sql-editor-tabs [role="tab"].active').textContent }`);
+        check(place.title === `結果 #${tabs - 1}${rows}`, `active tab ${place.title}`);
+        check(place.tab[0] >= place.strip[0] - 0.5 && place.tab[1] <= place.strip[1] + 0.5, `the new tab is not in the strip's view: ${JSON.stringify(place)}`);
+      }
+      const overflows = await app.exec(`const s = document.getElementById('sql-editor-tabs'); return s.scrollWidth > s.clientWidth && s.scrollLeft > 0`);
+      check(overflows, 'the tabs never went beyond the strip, so nothing was shown');
+      await drawn(app, 'console-last-tab-shown');
     },
   ],
 ];

@@ -10,6 +10,7 @@ vi.mock('../src/components/handsontable.js', () => ({
     this.element = element;
     this.settings = settings;
     this.destroyed = false;
+    this.updateSettings = vi.fn();
     this.destroy = () => {
       this.destroyed = true;
     };
@@ -35,7 +36,7 @@ describe('result grid settings', () => {
       rowHeaders: true,
       rowHeaderWidth: 100,
       colWidths: 150,
-      columnSorting: true,
+      columnSorting: { indicator: true, headerAction: true, sortEmptyCells: false },
       contextMenu: true,
       fillHandle: true,
       filters: false,
@@ -62,10 +63,19 @@ describe('result grid settings', () => {
     expect(settings.data).toEqual(answer);
   });
 
-  it("gives the grid its own copy, so edits in it never reach the console's answer", () => {
+  it.each([
+    ['the size of its box', { width: 800, height: 324 }, [800, 324]],
+    ['the whole box while the box has no size yet', { width: 0, height: 0 }, ['100%', '100%']],
+    ['the whole box without a size', undefined, ['100%', '100%']],
+  ])('is given %s', (_name, size, [width, height]) => {
+    expect(resultGridSettings(answer, size)).toMatchObject({ width, height });
+  });
+
+  // The rows themselves are copied as the grid changes them (the real grid's cases).
+  it("gives the grid a list of rows of its own, so rows it adds or removes never reach the console's answer", () => {
     const settings = resultGridSettings(answer);
-    settings.data[0][0] = 'edited';
     settings.data.push(['new']);
+    settings.data.shift();
     expect(answer).toEqual([
       ['1', 'a'],
       ['2', ''],
@@ -130,6 +140,78 @@ describe('ResultGrid', () => {
 
     act(() => root.render(<div />));
     expect(grids[1].destroyed).toBe(true);
+  });
+
+  describe('following the size of its box', () => {
+    // The test document lays nothing out: the box's size and the observer are played here.
+    const observers = [];
+    class FakeResizeObserver {
+      constructor(callback) {
+        this.callback = callback;
+        this.targets = [];
+        observers.push(this);
+      }
+      observe(target) {
+        this.targets.push(target);
+      }
+      disconnect() {
+        this.targets = [];
+      }
+    }
+    let size;
+    const sized = (element) => {
+      Object.defineProperty(element, 'clientWidth', { get: () => size[0], configurable: true });
+      Object.defineProperty(element, 'clientHeight', { get: () => size[1], configurable: true });
+    };
+    const report = () => act(() => observers.forEach((o) => o.targets.length && o.callback([])));
+
+    beforeEach(() => {
+      observers.length = 0;
+      size = [800, 324];
+      vi.stubGlobal('ResizeObserver', FakeResizeObserver);
+      // The box's size is read when the grid is built, before any layout the test could wait for.
+      const create = document.createElement.bind(document);
+      vi.spyOn(document, 'createElement').mockImplementation((tag, options) => {
+        const element = create(tag, options);
+        sized(element);
+        return element;
+      });
+    });
+    afterEach(() => {
+      vi.unstubAllGlobals();
+      vi.restoreAllMocks();
+    });
+
+    it('is built at the size of its box and given each new size as the window grows or shrinks', () => {
+      act(() => root.render(<ResultGrid data={[['1']]} />));
+      const box = container.querySelector('[data-testid="result-grid"]');
+      expect(grids[0].settings).toMatchObject({ width: 800, height: 324 });
+      expect(observers).toHaveLength(1);
+      expect(observers[0].targets).toEqual([box]);
+      // The first report gives the size the grid was built for.
+      report();
+      expect(grids[0].updateSettings).not.toHaveBeenCalled();
+      size = [1000, 544];
+      report();
+      expect(grids[0].updateSettings.mock.calls).toEqual([[{ width: 1000, height: 544 }]]);
+      report();
+      expect(grids[0].updateSettings).toHaveBeenCalledTimes(1);
+      size = [800, 324];
+      report();
+      expect(grids[0].updateSettings.mock.calls[1]).toEqual([{ width: 800, height: 324 }]);
+    });
+
+    it('stops following with the grid it drew', () => {
+      act(() => root.render(<ResultGrid data={[['1']]} />));
+      act(() => root.render(<ResultGrid data={[['2']]} />));
+      expect(observers[0].targets).toEqual([]);
+      size = [1000, 544];
+      report();
+      expect(grids[0].updateSettings).not.toHaveBeenCalled();
+      expect(grids[1].updateSettings).toHaveBeenCalledTimes(1);
+      act(() => root.render(<div />));
+      expect(observers[1].targets).toEqual([]);
+    });
   });
 
   it('a grid that cannot be built is logged and leaves the page standing', () => {

@@ -1,5 +1,5 @@
 // The console's result grids built by the real grid library.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
 import Handsontable from '../src/components/handsontable.js';
@@ -50,12 +50,59 @@ describe('result grids of the real grid library', () => {
     expect(grid.getRowHeader(0)).toBe(1);
   });
 
-  it("an edit in the grid leaves the console's answer as it was", () => {
-    const answer = [['1', 'x']];
+  // The grid copies a row of the answer only when it first changes it; every way of changing
+  // rows must leave the console's answer as it came, while the grid shows the change.
+  const sortByFirst = (grid) => grid.getPlugin('columnSorting').sort({ column: 0, sortOrder: 'desc' });
+  it.each([
+    ['an edited cell', (grid) => grid.setDataAtCell(0, 1, 'edited'), (grid) => grid.getDataAtCell(0, 1) === 'edited'],
+    [
+      'an edit after a sort, on the row the sort moved',
+      (grid) => {
+        sortByFirst(grid);
+        grid.setDataAtCell(0, 1, 'edited');
+      },
+      (grid) => grid.getDataAtCell(0, 1) === 'edited' && grid.getSourceDataAtCell(2, 1) === 'edited',
+    ],
+    ['a paste over two rows', (grid) => grid.populateFromArray(1, 0, [['p', 'q'], ['r', 's']]), (grid) => grid.getDataAtCell(2, 1) === 's'],
+    [
+      'a paste beyond the last row and column',
+      (grid) => grid.populateFromArray(2, 1, [['p', 'q'], ['r', 's']]),
+      (grid) => grid.countRows() === 4 && grid.getDataAtCell(2, 2) === 'q',
+    ],
+    ['an inserted column', (grid) => grid.alter('insert_col', 1), (grid) => grid.countCols() === 3 && grid.getDataAtCell(0, 2) === 'x'],
+    ['a removed column', (grid) => grid.alter('remove_col', 0), (grid) => grid.countCols() === 1 && grid.getDataAtCell(0, 0) === 'x'],
+    [
+      'a removed column brought back by undo',
+      (grid) => {
+        grid.alter('remove_col', 0);
+        grid.undo();
+      },
+      (grid) => grid.countCols() === 2 && grid.getDataAtCell(1, 0) === '2',
+    ],
+    [
+      'an edit undone and redone',
+      (grid) => {
+        grid.setDataAtCell(1, 1, 'edited');
+        grid.undo();
+        grid.redo();
+      },
+      (grid) => grid.getDataAtCell(1, 1) === 'edited',
+    ],
+    ['removed and inserted rows', (grid) => grid.alter('remove_row', 0) || grid.alter('insert_row', 0), (grid) => grid.countRows() === 3],
+  ])("%s leaves the console's answer as it was", (_name, change, shown) => {
+    const answer = [
+      ['1', 'x'],
+      ['2', 'y'],
+      ['3', 'z'],
+    ];
     const grid = build(answer);
-    grid.setDataAtCell(0, 1, 'edited');
-    expect(grid.getDataAtCell(0, 1)).toBe('edited');
-    expect(answer).toEqual([['1', 'x']]);
+    change(grid);
+    expect(shown(grid)).toBe(true);
+    expect(answer).toEqual([
+      ['1', 'x'],
+      ['2', 'y'],
+      ['3', 'z'],
+    ]);
   });
 
   // Sorting switches on the library's watch of the data unless told not to: a deep copy of the
@@ -70,6 +117,36 @@ describe('result grids of the real grid library', () => {
     expect(grid.getPlugin('observeChanges').isEnabled()).toBe(false);
     grid.getPlugin('columnSorting').sort({ column: 0, sortOrder: 'asc' });
     expect(grid.getDataAtCell(0, 1)).toBe('a');
+  });
+
+  // Each drawing of the grid walks the height of every row: a second one at build time costs a
+  // tenth of a second at 100,000 rows, and was made only for headers whose width may grow.
+  it('is drawn once when built, with sortable headers that sort on a click', () => {
+    const element = document.createElement('div');
+    document.body.appendChild(element);
+    let draws = 0;
+    const grid = new Handsontable(element, {
+      ...resultGridSettings([
+        ['2', 'b'],
+        ['1', 'a'],
+      ]),
+      afterRender: () => {
+        draws += 1;
+      },
+    });
+    built.push({ grid, element });
+    expect(draws).toBe(1);
+    const header = element.querySelector('.ht_clone_top thead th:nth-child(2) .colHeader');
+    expect(header.classList.contains('columnSorting')).toBe(true);
+    expect(header.classList.contains('sortAction')).toBe(true);
+    // The grid takes the window's focus on a click, which the test document cannot give.
+    const focus = vi.spyOn(window, 'focus').mockImplementation(() => {});
+    header.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    header.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+    expect(grid.getDataAtCell(0, 1)).toBe('a');
+    const sorted = element.querySelector('.ht_clone_top thead th:nth-child(2) .colHeader');
+    expect(sorted.classList.contains('ascending')).toBe(true);
+    focus.mockRestore();
   });
 
   it('ResultGrid mounts an answer without rows without throwing', () => {

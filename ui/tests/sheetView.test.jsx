@@ -586,6 +586,11 @@ describe('dialogs and search in the view', () => {
     expect(toastWhenSent).toBe(true);
     await flush();
     expect(document.body.textContent).toContain('エクスポート中です...');
+    // Above the tab strip and the status bar (1000), below the dialogs' backdrop (1050).
+    const toast = [...document.body.querySelectorAll('.toast')].find((t) => t.textContent.includes('エクスポート中です...'));
+    const layer = Number(toast.closest('.toast-container').style.zIndex);
+    expect(layer).toBeGreaterThan(1000);
+    expect(layer).toBeLessThan(1050);
     await act(async () => native.listeners['emit-finish']({ event: 'emit-finish', payload: null }));
     await flush();
     expect(document.body.querySelector('.toast.show')).toBeNull();

@@ -3,11 +3,18 @@
 // same runs: the native answer, the console's own elapsed badge (the call to its parsed
 // answer); what the window adds is the difference.
 //
+// It then splits the answer's road in the same run: the command alone (the same query on the
+// same rows through the command driver, answered over a pipe), the same call from the
+// console's page with its text left unparsed (the command and the web view's channel), and
+// the parsing of that text in the page.
+//
 //   node e2e/bench/consoleAnswer.mjs [rows, default 100000]
+import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { createInterface } from 'node:readline';
 import { Key } from 'selenium-webdriver';
-import { launch, makeTempDir, stopDisplay } from '../harness.mjs';
+import { ROOT, launch, makeTempDir, stopDisplay } from '../harness.mjs';
 import { activeTable, openConsoleWindow } from '../gridPage.mjs';
 
 const ROWS = Number(process.argv[2] || 100000);
@@ -42,6 +49,57 @@ const RUN_TO_GRID = `
     } else requestAnimationFrame(poll);
   };
   poll();`;
+
+// The same call from the page straight through the web view's channel: the milliseconds until
+// its answer's text has arrived, and those of parsing it.
+const RAW_CALL = `
+  const done = arguments[arguments.length - 1];
+  const start = performance.now();
+  window.webkit.messageHandlers.wvInvoke.postMessage(JSON.stringify({ cmd: 'invoke_query_console', args: { query: arguments[0] } }))
+    .then((text) => {
+      const arrived = performance.now();
+      const rows = JSON.parse(text).ok.length;
+      done({ channel: arrived - start, parse: performance.now() - arrived, rows });
+    }, (e) => done({ error: String(e) }));`;
+
+// The command alone: the driver opens the same file and answers the same query, timed from the
+// request written to its answer's line read.
+async function driverAnswer(csv, queryOf, runs) {
+  const driver = spawn(process.env.GRIDLARK_DRIVER || join(ROOT, 'build/gridlark-driver'), [], { stdio: ['pipe', 'pipe', 'ignore'] });
+  const lines = createInterface({ input: driver.stdout, crlfDelay: Infinity })[Symbol.asyncIterator]();
+  let opened = false;
+  const next = async (match) => {
+    for (;;) {
+      const { value, done } = await lines.next();
+      if (done) throw new Error('the driver ended early');
+      // The import's "emit-open" may come before or after the answer that started it.
+      if (value.startsWith('{"event":"emit-open"')) opened = true;
+      if (match(value)) return value;
+    }
+  };
+  let id = 0;
+  const call = async (cmd, args) => {
+    const prefix = `{"id":${++id},`;
+    driver.stdin.write(`${JSON.stringify({ id, cmd, args })}\n`);
+    const line = await next((value) => value.startsWith(prefix));
+    if (line.startsWith(`${prefix}"err"`)) throw new Error(`${cmd}: ${line.slice(0, 200)}`);
+    return line;
+  };
+  try {
+    const table = JSON.parse(await call('invoke_open', { file: csv })).ok;
+    if (!opened) await next(() => opened);
+    const times = [];
+    for (let i = 0; i < runs; i++) {
+      const start = performance.now();
+      await call('invoke_query_console', { query: queryOf(table) });
+      times.push(performance.now() - start);
+    }
+    return times;
+  } finally {
+    driver.stdin.end();
+    driver.kill();
+  }
+}
 
 async function run(app) {
   await app.exec(RUN_TO_GRID);
@@ -82,6 +140,12 @@ try {
     shown.push(ms);
     native.push(Number(badge.replace(/[^0-9]/g, '')));
   }
+  const raw = [];
+  for (let i = 0; i < RUNS; i++) {
+    const call = await app.execAsync(RAW_CALL, query);
+    if (call.error || call.rows !== ROWS) throw new Error(`the page's own call: ${JSON.stringify(call)}`);
+    raw.push(call);
+  }
   const ours = median(shown);
   const baseline = median(native);
   const share = median(shown.map((ms, k) => ms - native[k]));
@@ -93,6 +157,13 @@ try {
   console.log(
     `  ${RUNS} runs: ${shown.map(f).join(', ')} shown, ${native.map(f).join(', ')} answered; the window's own share ` +
       `(median of the runs) ${f(share)}; target: within 2000 ms of the answer (${share <= 2000 ? 'met' : 'not met'})`,
+  );
+  const alone = median(await driverAnswer(csv, (name) => `SELECT * FROM ${name}`, RUNS));
+  const channel = median(raw.map((r) => r.channel));
+  const parse = median(raw.map((r) => r.parse));
+  console.log(
+    `  the answer's road (medians): the command alone ${f(alone)} (the driver, over a pipe); the command and the web view's ` +
+      `channel ${f(channel)}; parsing the answer in the page ${f(parse)}; the window's grid ${f(share)}`,
   );
 } finally {
   await app.close();

@@ -1,9 +1,12 @@
 // Shown while an export of the sheet is being written; the view hides it on "emit-finish".
+// It lies in the layer of the other toasts: a dialog opened during a long export stays
+// uncovered, while the toast stays above the tab strip and the status bar.
 import { Toast, ToastContainer } from 'react-bootstrap';
+import { TOAST_LAYER } from './ErrorToasts.jsx';
 
 export default function ExportToast({ show, onClose }) {
   return (
-    <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: 9999 }}>
+    <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: TOAST_LAYER }}>
       <Toast className="mb-2" show={show} onClose={onClose}>
         <Toast.Header>
           <small className="me-auto">処理中...</small>

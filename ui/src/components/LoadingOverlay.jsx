@@ -1,7 +1,8 @@
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import { faFileExcel, faSpinner } from '@fortawesome/free-solid-svg-icons';
 
-// Above every dialog (1050s) and toast (9999): nothing on the page can be started while it shows.
+// Above every dialog (1050s), toast (1045) and the search bar (9999): nothing on the page can be
+// started while it shows.
 const layer = {
   position: 'fixed',
   top: 0,

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import Badge from 'react-bootstrap/Badge';
 import Tab from 'react-bootstrap/Tab';
 import Tabs from 'react-bootstrap/Tabs';
@@ -7,6 +7,7 @@ import { faCode, faTable, faTriangleExclamation } from '@fortawesome/free-solid-
 import { invoke } from '../client/index.js';
 import { installKeyPolicy } from '../lib/keyPolicy.js';
 import { isRunShortcut } from '../lib/consoleKeys.js';
+import { revealTab } from '../lib/tabStrip.js';
 import {
   EDITOR_TAB,
   ERROR_TAB,
@@ -26,6 +27,7 @@ import SqlEditorPane from './SqlEditorPane.jsx';
 
 const pageStyle = { height: '100vh', background: '#f8f9fa' };
 const tabsBlockStyle = { height: 'calc(100vh - 80px)' };
+const TABS_ID = 'sql-editor-tabs';
 const tabStripStyle = {
   overflowX: 'auto',
   overflowY: 'hidden',
@@ -82,6 +84,15 @@ export default function SqlConsole() {
     };
   }, [runLatest]);
 
+  // The tab made active (a new answer's, the error's, or one picked) is scrolled into the strip
+  // before the window is drawn: answers are added at the end, beyond the strip's edge once a
+  // few are there.
+  const { activeTab } = state;
+  useLayoutEffect(() => {
+    // The tab buttons' ids are made by the tab set from its own id and each tab's key.
+    revealTab(document.getElementById(TABS_ID), document.getElementById(`${TABS_ID}-tab-${tabKey(activeTab)}`));
+  }, [activeTab, state.results.length]);
+
   const copyQuery = () => {
     // The outcome is neither awaited nor reported.
     navigator.clipboard?.writeText(queryRef.current).catch(() => {});
@@ -112,7 +123,7 @@ export default function SqlConsole() {
       />
       <div style={tabsBlockStyle}>
         <Tabs
-          id="sql-editor-tabs"
+          id={TABS_ID}
           variant="pills"
           className="nav-tabs px-2 pt-2"
           style={tabStripStyle}
