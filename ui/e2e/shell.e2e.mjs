@@ -142,9 +142,8 @@ export const tests = [
         const edges = await stripEdges();
         return edges.name === last ? edges : null;
       }, { message: `${last} to become active` });
-      // The last tab lay beyond the strip's right edge; it is now inside it (up to the pixel
-      // that the strip's rounded scroll width may leave).
-      check(after.tab[0] >= after.nav[0] - 1 && after.tab[1] <= after.nav[1] + 1, JSON.stringify(after));
+      // The last tab lay beyond the strip's right edge; it is now wholly inside it.
+      check(after.tab[0] >= after.nav[0] && after.tab[1] <= after.nav[1], JSON.stringify(after));
       for (const file of (await tabState(app)).slice(2)) {
         await app.exec(`document.querySelector('.sheet-tab[data-table="' + arguments[0] + '"] .sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true }))`, file.table);
       }

@@ -6,6 +6,7 @@ import { invoke } from '../client/index.js';
 import { shortenName } from '../lib/names.js';
 import { activeAfterRemoval } from '../lib/sheetList.js';
 import { quickSave } from '../lib/quickSave.js';
+import { revealTab } from '../lib/tabStrip.js';
 import SheetView from './SheetView.jsx';
 import StatusBar from './StatusBar.jsx';
 import NewSheetDialog from './NewSheetDialog.jsx';
@@ -91,13 +92,7 @@ export default function SheetTabs({
   // of the tab strip in view; the strip scrolls just far enough to show its tab. Only a change
   // of the active sheet moves the strip, so sheets added later leave the user's scroll alone.
   useEffect(() => {
-    const nav = navRef.current;
-    const tab = nav?.querySelector('.sheet-tab.active');
-    if (!tab) return;
-    const strip = nav.getBoundingClientRect();
-    const shown = tab.getBoundingClientRect();
-    if (shown.left < strip.left) nav.scrollLeft -= strip.left - shown.left;
-    else if (shown.right > strip.right) nav.scrollLeft += shown.right - strip.right;
+    revealTab(navRef.current, navRef.current?.querySelector('.sheet-tab.active'));
   }, [active]);
 
   // The wheel scrolls the tab list sideways; not passive, so that the page does not scroll too.
