@@ -18,10 +18,9 @@ void append_names(std::string& sql, const std::vector<std::string>& names, std::
   }
 }
 
-// Binds and steps one row. The texts stay in the batch's arena until the step is done, so
-// they are bound without a copy.
-int insert_row(sqlite3_stmt* stmt, const ImportBatch& batch, const ImportRow& row) {
-  int index = 1;
+// Binds one row from parameter `index` on and answers the parameter after it. The texts stay
+// in the batch's arena until the step is done, so they are bound without a copy.
+int bind_row(sqlite3_stmt* stmt, int index, const ImportBatch& batch, const ImportRow& row) {
   sqlite3_bind_double(stmt, index++, row.ordinal);
   const ImportCell* cells = batch.cells.data() + row.first_cell;
   for (std::uint32_t k = 0; k < row.width; ++k) {
@@ -43,9 +42,30 @@ int insert_row(sqlite3_stmt* stmt, const ImportBatch& batch, const ImportRow& ro
       sqlite3_bind_null(stmt, index++);
     }
   }
+  return index;
+}
+
+// Binds `count` rows from `first` on and steps them as one statement.
+int insert_group(sqlite3_stmt* stmt, const ImportBatch& batch, std::size_t first,
+                 std::size_t count) {
+  int index = 1;
+  for (std::size_t r = first; r < first + count; ++r) {
+    index = bind_row(stmt, index, batch, batch.rows[r]);
+  }
   const int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   return rc;
+}
+
+// The rows of one INSERT in a group of the given width: kInsertGroupRows, fewer where the
+// group's parameters would pass the connection's limit.
+std::uint32_t group_rows(sqlite3* db, std::uint32_t width) {
+  const auto per_row = static_cast<std::uint64_t>(1) + 3 * static_cast<std::uint64_t>(width);
+  const auto limit =
+      static_cast<std::uint64_t>(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  const std::uint64_t fit = limit / per_row;
+  if (fit < 1) return 1;
+  return static_cast<std::uint32_t>(fit < kInsertGroupRows ? fit : kInsertGroupRows);
 }
 
 Status insert_rows(const LockedConnection& connection, std::string_view table,
@@ -53,24 +73,44 @@ Status insert_rows(const LockedConnection& connection, std::string_view table,
   sqlite3* db = connection.db();
   require(batch.columns != nullptr, "an import batch without its column names");
   // The cache answers a statement valid until its next use; under this one hold of the lock no
-  // one else uses it, so one lookup serves every row of a width.
+  // one else uses it, so one lookup serves every row of a width and kind.
   sqlite3_stmt* stmt = nullptr;
-  for (const ImportRow& row : batch.rows) {
+  bool stmt_is_group = false;
+  const auto use = [&](const std::string& sql, bool group) {
+    if (stmt != nullptr && stmt_is_group == group) return true;
+    stmt = connection.cache().acquire(db, sql);
+    stmt_is_group = group;
+    return stmt != nullptr;
+  };
+  std::size_t r = 0;
+  while (r < batch.rows.size()) {
+    const ImportRow& row = batch.rows[r];
     require(row.width <= batch.columns->width(), "an import row wider than its column names");
     if (!insert.built || row.width != insert.width) {
-      insert.sql = build_insert_sql(table, *batch.columns, row.width);
       insert.width = row.width;
+      insert.group_rows = group_rows(db, row.width);
+      insert.sql = build_insert_sql(table, *batch.columns, row.width);
+      insert.group_sql = insert.group_rows > 1
+                             ? build_insert_sql(table, *batch.columns, row.width, insert.group_rows)
+                             : std::string();
       insert.built = true;
       stmt = nullptr;
     }
-    if (stmt == nullptr) {
-      stmt = connection.cache().acquire(db, insert.sql);
-      if (stmt == nullptr) {
-        return Status::error(compile_error_text(db, sqlite3_extended_errcode(db), insert.sql));
-      }
+    // The rows of this width that follow, as far as one group reaches.
+    std::size_t same = 1;
+    while (same < insert.group_rows && r + same < batch.rows.size() &&
+           batch.rows[r + same].width == row.width) {
+      ++same;
     }
-    const int rc = insert_row(stmt, batch, row);
+    const bool group = insert.group_rows > 1 && same == insert.group_rows;
+    const std::string& sql = group ? insert.group_sql : insert.sql;
+    if (!use(sql, group)) {
+      return Status::error(compile_error_text(db, sqlite3_extended_errcode(db), sql));
+    }
+    const std::size_t count = group ? same : 1;
+    const int rc = insert_group(stmt, batch, r, count);
     if (rc != SQLITE_DONE) return Status::error(error_text(db, rc));
+    r += count;
   }
   return Status::ok();
 }
@@ -78,16 +118,20 @@ Status insert_rows(const LockedConnection& connection, std::string_view table,
 }  // namespace
 
 std::string build_insert_sql(std::string_view table, const ColumnNames& columns,
-                             std::uint32_t width) {
+                             std::uint32_t width, std::uint32_t rows) {
   std::string sql = "INSERT INTO \"";
   sql += table;
   sql += "\" (ordinal";
   append_names(sql, columns.text, width);
   append_names(sql, columns.real, width);
   append_names(sql, columns.date, width);
-  sql += ") VALUES (?";
-  for (std::uint32_t k = 0; k < 3 * width; ++k) sql += ", ?";
-  sql += ");";
+  sql += ") VALUES ";
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    sql += r == 0 ? "(?" : ", (?";
+    for (std::uint32_t k = 0; k < 3 * width; ++k) sql += ", ?";
+    sql += ")";
+  }
+  sql += ";";
   return sql;
 }
 

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db_manager/db_manager.h"
 #include "invoke/import/inserter.h"
+#include "invoke/import/table_shape.h"
 #include "invoke/sheet/layout.h"
 #include "support/recording_events.h"
 
@@ -63,6 +65,18 @@ std::vector<std::string> dump(sqlite3* db, const std::string& table, std::uint32
   }
   sqlite3_finalize(stmt);
   return rows;
+}
+
+// The first column of the first row of `sql`, as text.
+std::string scalar(const LockedConnection& locked, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(locked.db(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+  std::string out;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  return out;
 }
 
 struct ImportInserter : ::testing::Test {
@@ -124,6 +138,96 @@ TEST_F(ImportInserter, OneInsertTextServesEveryBatchOfTheSameWidth) {
   EXPECT_EQ(dump(locked.db(), table, 2).size(), 30u);
 }
 
+// The INSERTs that `batch` runs, as SQLite starts them.
+std::vector<std::string> inserts_run(const LockedConnection& locked, const std::string& table,
+                                     const ImportBatch& batch, InsertText& insert) {
+  std::vector<std::string> run;
+  sqlite3_trace_v2(
+      locked.db(), SQLITE_TRACE_STMT,
+      [](unsigned, void* seen, void* stmt, void*) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (sql != nullptr && std::string_view(sql).starts_with("INSERT")) {
+          static_cast<std::vector<std::string>*>(seen)->push_back(sql);
+        }
+        return 0;
+      },
+      &run);
+  EXPECT_TRUE(store_import_batch(locked, table, batch, insert).is_ok());
+  sqlite3_trace_v2(locked.db(), 0, nullptr, nullptr);
+  return run;
+}
+
+// Every INSERT into the sheet first looks its table up among the AUTOINCREMENT bookkeeping
+// entries, one per sheet, so runs of rows of one width go in groups: each full group by one
+// INSERT, the rest of a run one by one. Rows keep their order, their values and their ids,
+// whatever mix of widths the batch holds.
+TEST_F(ImportInserter, RunsOfOneWidthGoInByGroups) {
+  const std::uint32_t g = kInsertGroupRows;
+  const std::string one = build_insert_sql(table, *names(3), 2);
+  const std::string group = build_insert_sql(table, *names(3), 2, g);
+  const std::string narrow = build_insert_sql(table, *names(3), 1);
+  ImportBatch batch;
+  batch.columns = names(3);
+  std::vector<std::string> expected;
+  double ordinal = 0;
+  const auto add = [&](std::uint32_t width, std::uint32_t count) {
+    for (std::uint32_t r = 0; r < count; ++r) {
+      ++ordinal;
+      const std::string v = std::to_string(static_cast<int>(ordinal));
+      std::vector<Cell> cells = {{v, ordinal, {}}};
+      std::string row = std::to_string(static_cast<int>(ordinal)) + ".0,'" + v + "'," +
+                        std::to_string(static_cast<int>(ordinal)) + ".0,NULL";
+      if (width == 2) {
+        cells.push_back({"", {}, {}});
+        row += ",'',NULL,NULL";
+      } else {
+        row += ",NULL,NULL,NULL";
+      }
+      add_row(batch, ordinal, cells);
+      expected.push_back(row + ",NULL,NULL,NULL");
+    }
+  };
+  add(2, 2 * g + 3);  // two groups and three rows
+  add(1, 2);          // a narrower run between, shorter than a group
+  add(2, g);          // one group again
+  auto locked = db.conn->lock();
+  std::vector<std::string> plan(2, group);
+  plan.insert(plan.end(), 3, one);
+  plan.insert(plan.end(), 2, narrow);
+  plan.push_back(group);
+  EXPECT_EQ(inserts_run(locked, table, batch, insert), plan);
+  EXPECT_EQ(dump(locked.db(), table, 3), expected);
+  EXPECT_EQ(scalar(locked, "SELECT count(*) FROM " + table + " WHERE id = ordinal"),
+            std::to_string(expected.size()));
+}
+
+// The widest sheet's rows: a group stays within SQLite's limit on the parameters of one
+// statement, so it holds fewer rows.
+TEST(ImportInserterWide, WidestRowsGoInByGroupsWithinTheParameterLimit) {
+  DbManager db;
+  auto locked = db.conn->lock();
+  // The first sheet table of a connection brings in the AUTOINCREMENT bookkeeping and so is
+  // widened column by column; a second one takes all its columns in one step.
+  ASSERT_TRUE(create_sheet_table(locked.db(), "Tfirst001").is_ok());
+  ASSERT_TRUE(create_sheet_table(locked.db(), "Twide0001").is_ok());
+  ASSERT_TRUE(shape_import_table(locked.db(), "Twide0001", kMaxSheetFields));
+  ImportBatch batch;
+  batch.columns = names(kMaxSheetFields);
+  const std::vector<Cell> cells(kMaxSheetFields, Cell{"7", 7.0, {}});
+  for (int r = 1; r <= 40; ++r) add_row(batch, r, cells);
+  InsertText insert;
+  const auto run = inserts_run(locked, "Twide0001", batch, insert);
+  const auto limit =
+      static_cast<std::uint32_t>(sqlite3_limit(locked.db(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  const std::uint32_t per_group = limit / (1 + 3 * kMaxSheetFields);
+  ASSERT_GT(per_group, 1u);
+  ASSERT_EQ(insert.group_rows, per_group);
+  EXPECT_EQ(run.size(), 40 / per_group + 40 % per_group);
+  EXPECT_EQ(scalar(locked,
+                   "SELECT count(*) || ',' || sum(col_665_real) FROM Twide0001 WHERE col_1 = '7'"),
+            "40,280.0");
+}
+
 TEST_F(ImportInserter, FailingInsertLeavesNothingOfTheBatch) {
   auto locked = db.conn->lock();
   ImportBatch good;
@@ -131,19 +235,24 @@ TEST_F(ImportInserter, FailingInsertLeavesNothingOfTheBatch) {
   add_row(good, 1, {{"kept", {}, {}}});
   ASSERT_TRUE(store_import_batch(locked, table, good, insert).is_ok());
 
-  // A unique index makes the second row of the next batch fail after its first row went in.
+  // A unique index makes the last row of the next batch fail after the rows before it went in,
+  // stored one by one or as one group.
   ASSERT_EQ(sqlite3_exec(locked.db(), ("CREATE UNIQUE INDEX u ON " + table + "(col_1)").c_str(),
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
-  ImportBatch bad;
-  bad.columns = names(1);
-  add_row(bad, 2, {{"new", {}, {}}});
-  add_row(bad, 3, {{"kept", {}, {}}});
-  const Status s = store_import_batch(locked, table, bad, insert);
-  ASSERT_FALSE(s.is_ok());
-  EXPECT_NE(s.message().find("UNIQUE constraint failed"), std::string::npos) << s.message();
-  EXPECT_EQ(dump(locked.db(), table, 1), (std::vector<std::string>{"1.0,'kept',NULL,NULL"}));
-  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0) << "the transaction was left open";
+  for (const std::uint32_t rows : {2u, kInsertGroupRows}) {
+    SCOPED_TRACE(rows);
+    ImportBatch bad;
+    bad.columns = names(1);
+    for (std::uint32_t r = 1; r < rows; ++r)
+      add_row(bad, r + 1, {{"new " + std::to_string(r), {}, {}}});
+    add_row(bad, rows + 1, {{"kept", {}, {}}});
+    const Status s = store_import_batch(locked, table, bad, insert);
+    ASSERT_FALSE(s.is_ok());
+    EXPECT_NE(s.message().find("UNIQUE constraint failed"), std::string::npos) << s.message();
+    EXPECT_EQ(dump(locked.db(), table, 1), (std::vector<std::string>{"1.0,'kept',NULL,NULL"}));
+    EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0) << "the transaction was left open";
+  }
 }
 
 TEST_F(ImportInserter, FailingCommitIsRolledBack) {
