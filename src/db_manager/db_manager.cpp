@@ -35,6 +35,34 @@ std::unique_ptr<Database> LockedConnection::replace(std::unique_ptr<Database> ne
   return next;
 }
 
+LockedConnection SharedConnection::lock() {
+  {
+    std::lock_guard<std::mutex> count(gate_mutex_);
+    ++commands_waiting_;
+  }
+  LockedConnection locked(*this);
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> count(gate_mutex_);
+    last = --commands_waiting_ == 0;
+  }
+  if (last) gate_.notify_all();
+  return locked;
+}
+
+LockedConnection SharedConnection::lock_for_worker() {
+  {
+    std::unique_lock<std::mutex> count(gate_mutex_);
+    gate_.wait(count, [this] { return commands_waiting_ == 0; });
+  }
+  return LockedConnection(*this);
+}
+
+int SharedConnection::commands_waiting() {
+  std::lock_guard<std::mutex> count(gate_mutex_);
+  return commands_waiting_;
+}
+
 SharedConnection::SharedConnection(std::unique_ptr<Database> database)
     : database_(std::move(database)) {
   require(database_ != nullptr, "shared connection without a database");

@@ -11,12 +11,13 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "common/status.h"
-#include "db_manager/fair_mutex.h"
 #include "db_manager/sqlite_handles.h"
 #include "db_manager/statement_cache.h"
 
@@ -57,20 +58,33 @@ class LockedConnection {
   friend class SharedConnection;
   explicit LockedConnection(SharedConnection& owner);
   SharedConnection* owner_;
-  std::unique_lock<FairMutex> guard_;
+  std::unique_lock<std::mutex> guard_;
 };
 
 class SharedConnection {
  public:
   explicit SharedConnection(std::unique_ptr<Database> database);
-  // Blocks until the lock is free, taking turns in the order asked. Waiting is the rule: a
-  // command never fails because a worker holds the lock.
-  LockedConnection lock() { return LockedConnection(*this); }
+  // For commands: blocks until the lock is free, ahead of every worker that has not yet asked
+  // for it. Waiting is the rule: a command never fails because a worker holds the lock.
+  LockedConnection lock();
+  // For workers, between their groups of statements: waits while any command waits for the
+  // lock, then takes it. A worker that releases the lock and at once asks again would
+  // otherwise win it back nearly every time against a command that has waited since before
+  // the batch began (the mutex promises no order, and the releasing thread is already
+  // running), so the window could wait for many batches instead of the one under way.
+  LockedConnection lock_for_worker();
+  // How many commands wait for the lock now.
+  int commands_waiting();
 
  private:
   friend class LockedConnection;
-  FairMutex mutex_;
+  std::mutex mutex_;
   std::unique_ptr<Database> database_;
+  // The gate that keeps workers back while a command waits; its own mutex guards only the
+  // count, never the connection.
+  std::mutex gate_mutex_;
+  std::condition_variable gate_;
+  int commands_waiting_ = 0;
 };
 
 using ConnectionHandle = std::shared_ptr<SharedConnection>;

@@ -293,7 +293,7 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
 
   Status outcome = Status::ok();
   {
-    LockedConnection locked = conn->lock();
+    LockedConnection locked = conn->lock_for_worker();
     outcome = write_rows(locked.db(), job, file);
     if (outcome) outcome = file.commit();
     if (outcome) {

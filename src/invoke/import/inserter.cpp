@@ -156,7 +156,7 @@ void insert_worker(std::shared_ptr<ImportChannel> channel, std::string table, Co
     Status stored = Status::ok();
     {
       // One hold for the whole batch: its rows become visible to page selections at once.
-      auto locked = conn->lock();
+      auto locked = conn->lock_for_worker();
       stored = store_import_batch(locked, table, *batch, insert);
     }
     if (!stored) {

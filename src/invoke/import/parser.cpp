@@ -55,7 +55,7 @@ void append_undoubled(std::string_view inner, std::string& out) {
 
 // The first line's columns at once while the table is as its creation left it, under one hold.
 bool shape_first_columns(ImportParseState& state, std::uint32_t fields) {
-  auto locked = state.conn->lock();
+  auto locked = state.conn->lock_for_worker();
   return shape_import_table(locked.db(), state.table, fields);
 }
 
@@ -76,7 +76,7 @@ Status grow_columns(ImportParseState& state, std::uint32_t fields) {
     return Status::ok();
   }
   const auto run = [&](const std::string& sql) {
-    auto locked = state.conn->lock();
+    auto locked = state.conn->lock_for_worker();
     return execute_one(locked.db(), sql);
   };
   for (std::uint32_t n = known + 1; n <= fields; ++n) {

@@ -339,7 +339,7 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
   Status created = Status::ok();
   bool made = true;
   {
-    auto locked = conn->lock();
+    auto locked = conn->lock_for_worker();
     created = create_sheet_table(locked.db(), table);
     if (!created) made = table_exists(locked.db(), table);
   }
@@ -376,7 +376,7 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
 
   // One hold for every index and the announcement: a command that runs after "emit-open" finds
   // the sheet complete.
-  auto locked = conn->lock();
+  auto locked = conn->lock_for_worker();
   Status indexed = Status::ok();
   {
     const IndexBuildSettings for_sorting(locked.db());

@@ -59,7 +59,7 @@ enum class OnFailure { keep, drop };
 template <typename Step>
 bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_failure,
               std::string& failure, Step step) {
-  auto locked = conn->lock();
+  auto locked = conn->lock_for_worker();
   const Status done = step(locked.db());
   if (done) return true;
   failure = done.message();
@@ -204,7 +204,7 @@ void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle c
     ok = false;
     failure = kOutOfMemory;
     if (created) {
-      auto locked = conn->lock();
+      auto locked = conn->lock_for_worker();
       (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
     }
   }
