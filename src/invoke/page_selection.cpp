@@ -1,6 +1,7 @@
 #include "invoke/page_selection.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -19,21 +20,25 @@ enum class Kind : std::uint8_t { null = 0, number = 1, text = 2, blob = 3 };
 
 // One selected row as the sort sees it. `prefix` decides most comparisons alone: for texts
 // and blobs their first 8 bytes, big-endian; for numbers an encoding whose unsigned order is
-// the numeric one (integers and reals each their own, compared exactly when mixed).
+// the numeric one (an integer's is that of the nearest real, so that integers and reals
+// share one scale; equal encodings are then compared exactly). Rows whose kind, `prefix`
+// and `prefix2` differ are ordered by them alone, which the radix sort below relies on.
 struct SortRow {
   std::uint64_t prefix = 0;
   std::uint64_t prefix2 = 0;  // texts and blobs: their bytes 8 to 15
   sqlite3_int64 id = 0;
-  std::uint64_t extra = 0;  // texts and blobs: offset of the bytes; integers: the value
+  // Texts and blobs: offset of their bytes past the 16th; integers: the value; reals: its
+  // bits.
+  std::uint64_t extra = 0;
   std::uint32_t length = 0;
   Kind kind = Kind::null;
   bool integer = false;
   bool ranked = false;  // a text or blob whose `prefix` is its rank among the distinct values
+  // Fills the last byte, so that a row is copied as whole words: the sort moves rows through
+  // registers, and a copy that leaves a byte out is read back from memory at a stall.
+  std::uint8_t unused = 0;
 };
-
-std::uint64_t integer_order(sqlite3_int64 v) {
-  return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63);
-}
+static_assert(sizeof(SortRow) == 40);
 
 std::uint64_t real_order(double v) {
   if (v == 0) v = 0;  // -0.0 equals 0.0
@@ -77,7 +82,12 @@ class KeyOrder {
       case Kind::null:
         return 0;
       case Kind::number:
-        if (a.integer == b.integer) return three_way(a.prefix, b.prefix);
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+        if (a.integer && b.integer) {
+          return three_way(static_cast<sqlite3_int64>(a.extra),
+                           static_cast<sqlite3_int64>(b.extra));
+        }
+        if (a.integer == b.integer) return 0;  // two reals of the same encoding
         if (a.integer) {
           return compare_integer_real(static_cast<sqlite3_int64>(a.extra),
                                       std::bit_cast<double>(b.extra));
@@ -90,8 +100,7 @@ class KeyOrder {
         if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
         const std::uint32_t common = std::min(a.length, b.length);
         if (common > 16) {
-          const int c =
-              std::memcmp(bytes_.data() + a.extra + 16, bytes_.data() + b.extra + 16, common - 16);
+          const int c = std::memcmp(bytes_.data() + a.extra, bytes_.data() + b.extra, common - 16);
           if (c != 0) return c < 0 ? -1 : 1;
         }
         // Equal prefixes hold the first min(16, common) bytes of both alike; a shorter value
@@ -147,10 +156,10 @@ Status sorts_by_bytes(sqlite3* db, const SelectArgs& args, const SortColumn& sor
   });
 }
 
-// Runs the scan and calls `on_row` with each live row's statement and id.
+// Runs the scan and calls `on_row` with each row's statement and id, live or not.
 template <typename OnRow>
-Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
-                 const SheetPositions& positions, OnRow on_row) {
+Status scan_rows(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
+                 OnRow on_row) {
   StatementHandle stmt;
   if (Status compiled = compile_page_statement(db, sql, stmt); !compiled) return compiled;
   if (Status bound = bind_filter_values(db, stmt.get(), values); !bound) return bound;
@@ -162,38 +171,81 @@ Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::str
       sqlite3_reset(stmt.get());
       return Status::error(std::move(text));
     }
-    const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
-    if (positions.is_live_row(id)) on_row(stmt.get(), id);
+    on_row(stmt.get(), sqlite3_column_int64(stmt.get(), 0));
   }
   sqlite3_reset(stmt.get());
   return Status::ok();
 }
 
-// The sheet order: the selected positions, ascending, marked in one pass and read in another.
+// Runs the scan and calls `on_row` with each live row's statement and id.
+template <typename OnRow>
+Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
+                 const SheetPositions& positions, OnRow on_row) {
+  return scan_rows(db, sql, values, [&](sqlite3_stmt* stmt, sqlite3_int64 id) {
+    if (positions.is_live_row(id)) on_row(stmt, id);
+  });
+}
+
+// The sheet order of the rows that the filters let through. With dense ids the scan marks
+// each id in a bitmap (small enough to stay in the processor's cache, where the positions
+// read in the scan's order would be a cache miss a row) and a walk of the sheet order reads
+// the marked ones out; a deleted row is never in the sheet order, so it needs no test.
+// Sparse ids are placed by their positions instead.
 Status build_in_sheet_order(sqlite3* db, const SelectArgs& args,
                             const std::vector<std::string>& values, const SheetPositions& positions,
                             KeptSelection& out) {
+  const std::string sql = scan_sql(args, SortColumn{});
+  out.has_ties = positions.ordinal_ties;
+  out.ties = TieOrder::ascending_id;
+  if (!positions.dense.empty()) {
+    const std::size_t slots = positions.dense.size();
+    const auto base = static_cast<std::uint64_t>(positions.dense_base);
+    std::vector<std::uint64_t> marked((slots + 63) / 64, 0);
+    std::size_t count = 0;
+    const Status scanned = scan_rows(db, sql, values, [&](sqlite3_stmt*, sqlite3_int64 id) {
+      // Unsigned, so that an id below the base wraps past the end and is skipped.
+      const std::uint64_t slot = static_cast<std::uint64_t>(id) - base;
+      if (slot >= slots) return;  // no live row has it
+      marked[slot / 64] |= std::uint64_t{1} << (slot % 64);
+      ++count;
+    });
+    if (!scanned) return scanned;
+    out.ids.reserve(std::min(count, positions.ordered_ids.size()));
+    for (const sqlite3_int64 id : positions.ordered_ids) {
+      const std::uint64_t slot = static_cast<std::uint64_t>(id) - base;
+      if (((marked[slot / 64] >> (slot % 64)) & 1U) != 0) out.ids.push_back(id);
+    }
+    return Status::ok();
+  }
   std::vector<bool> selected(positions.ordered_ids.size() + 1, false);
   std::size_t count = 0;
-  const Status scanned = scan_live(
-      db, scan_sql(args, SortColumn{}), values, positions, [&](sqlite3_stmt*, sqlite3_int64 id) {
-        const auto position = static_cast<std::size_t>(positions.position_of(id));
-        if (!selected[position]) ++count;
-        selected[position] = true;
-      });
+  const Status scanned = scan_rows(db, sql, values, [&](sqlite3_stmt*, sqlite3_int64 id) {
+    // Position 0 stands for a row that is not live.
+    const auto position = static_cast<std::size_t>(positions.position_of(id));
+    if (position == 0) return;
+    if (!selected[position]) ++count;
+    selected[position] = true;
+  });
   if (!scanned) return scanned;
   out.ids.reserve(count);
   for (std::size_t p = 1; p < selected.size(); ++p) {
     if (selected[p]) out.ids.push_back(positions.ordered_ids[p - 1]);
   }
-  out.has_ties = positions.ordinal_ties;
-  out.ties = TieOrder::ascending_id;
   return Status::ok();
 }
 
-void set_prefixes(SortRow& row, const unsigned char* data, std::size_t length) {
+// Sets a text's or blob's prefixes and keeps its bytes past the 16th, which only rows with
+// equal prefixes ever compare.
+void keep_bytes(SortRow& row, const unsigned char* data, std::size_t length,
+                LargeVector<char>& bytes) {
   row.prefix = bytes_prefix(data, length);
   row.prefix2 = length > 8 ? bytes_prefix(data + 8, length - 8) : 0;
+  row.extra = bytes.size();
+  row.length = static_cast<std::uint32_t>(length);
+  if (length > 16) {
+    const auto* tail = reinterpret_cast<const char*>(data) + 16;
+    bytes.insert(bytes.end(), tail, tail + (length - 16));
+  }
 }
 
 // Texts and blobs of a column with few distinct values (a category, a city) are compared once
@@ -226,10 +278,8 @@ class DistinctValues {
       if (!row.ranked) continue;
       const std::string& value = values_[static_cast<std::size_t>(row.extra)];
       row.ranked = false;
-      row.extra = bytes.size();
-      row.length = static_cast<std::uint32_t>(value.size() - 1);
-      set_prefixes(row, reinterpret_cast<const unsigned char*>(value.data()) + 1, value.size() - 1);
-      bytes.insert(bytes.end(), value.begin() + 1, value.end());
+      keep_bytes(row, reinterpret_cast<const unsigned char*>(value.data()) + 1, value.size() - 1,
+                 bytes);
     }
     slots_.clear();
     values_.clear();
@@ -272,7 +322,7 @@ SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, LargeVector<char>& bytes,
       const sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
       row.kind = Kind::number;
       row.integer = true;
-      row.prefix = integer_order(v);
+      row.prefix = real_order(static_cast<double>(v));
       row.extra = static_cast<std::uint64_t>(v);
       break;
     }
@@ -297,11 +347,7 @@ SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, LargeVector<char>& bytes,
         }
         distinct.release(rows, bytes);
       }
-      set_prefixes(row, data, length);
-      row.extra = bytes.size();
-      row.length = static_cast<std::uint32_t>(length);
-      const auto* first = reinterpret_cast<const char*>(data);
-      if (length > 0) bytes.insert(bytes.end(), first, first + length);
+      keep_bytes(row, data, length, bytes);
       break;
     }
   }
@@ -359,6 +405,116 @@ bool has_ties(const LargeVector<SortRow>& rows, const KeyOrder& order) {
   return false;
 }
 
+// The radix sort's digits of a row: its kind, then the bytes of `prefix` and of `prefix2`,
+// the most significant first.
+constexpr int kDigits = 17;
+
+unsigned digit(const SortRow& row, int d) {
+  if (d == 0) return static_cast<unsigned>(row.kind);
+  const std::uint64_t word = d <= 8 ? row.prefix : row.prefix2;
+  return static_cast<unsigned>((word >> (8 * (7 - (d - 1) % 8))) & 0xFFU);
+}
+
+bool same_digits(const SortRow& a, const SortRow& b) {
+  return a.kind == b.kind && a.prefix == b.prefix && a.prefix2 == b.prefix2;
+}
+
+bool fewer_digits(const SortRow& a, const SortRow& b) {
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return a.prefix2 < b.prefix2;
+}
+
+// The first digit in which two rows differ (kDigits when none does), found in one pass: the
+// leading bytes that all texts of a column share (a code's letters, a unit) are then not
+// counted one pass each.
+int first_differing_digit(const LargeVector<SortRow>& rows) {
+  const SortRow& head = rows.front();
+  bool kinds = false;
+  std::uint64_t prefixes = 0;
+  std::uint64_t prefixes2 = 0;
+  for (const SortRow& row : rows) {
+    kinds |= row.kind != head.kind;
+    prefixes |= row.prefix ^ head.prefix;
+    prefixes2 |= row.prefix2 ^ head.prefix2;
+  }
+  if (kinds) return 0;
+  if (prefixes != 0) return 1 + std::countl_zero(prefixes) / 8;
+  if (prefixes2 != 0) return 9 + std::countl_zero(prefixes2) / 8;
+  return kDigits;
+}
+
+// Orders [first, last) by their digits from `d` on, in place (one counting pass and one
+// pass of swaps per digit, bucket after bucket), leaving rows of equal digits side by side
+// in no particular order. A digit that all the rows share costs the counting pass only,
+// such as the leading bytes of texts that all begin alike.
+void radix_sort(SortRow* first, SortRow* last, int d) {
+  constexpr std::size_t kSmall = 32;
+  for (; d < kDigits; ++d) {
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n <= kSmall) {
+      std::sort(first, last, fewer_digits);
+      return;
+    }
+    std::array<std::size_t, 256> count{};
+    for (const SortRow* row = first; row < last; ++row) ++count[digit(*row, d)];
+    if (count[digit(*first, d)] == n) continue;
+    std::array<std::size_t, 256> next{};
+    std::array<std::size_t, 256> end{};
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      next[b] = sum;
+      sum += count[b];
+      end[b] = sum;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+      while (next[b] < end[b]) {
+        // Each swap puts the held row in the next free place of its bucket and holds the row
+        // that was there, until one belongs where the first was taken from.
+        SortRow held = first[next[b]];
+        for (unsigned to = digit(held, d); to != b; to = digit(held, d)) {
+          std::swap(held, first[next[to]++]);
+        }
+        first[next[b]++] = held;
+      }
+    }
+    for (std::size_t b = 0; b < 256; ++b) {
+      if (count[b] > 1) radix_sort(first + (end[b] - count[b]), first + end[b], d + 1);
+    }
+    return;
+  }
+}
+
+// Sorts the rows into the page order: by their digits, then each run of equal digits by the
+// exact comparison and the ids; answers whether two rows share their sort key.
+bool sort_in_page_order(LargeVector<SortRow>& rows, const KeyOrder& order, bool descending,
+                        TieOrder ties) {
+  if (rows.empty()) return false;
+  radix_sort(rows.data(), rows.data() + rows.size(), first_differing_digit(rows));
+  // A descending order is the ascending one reversed, equal keys' ids with it.
+  const bool ids_up = (ties == TieOrder::ascending_id) != descending;
+  const auto exact = [&](const SortRow& a, const SortRow& b) {
+    const int c = order.compare(a, b);
+    if (c != 0) return c < 0;
+    return ids_up ? a.id < b.id : a.id > b.id;
+  };
+  bool any = false;
+  for (std::size_t start = 0; start < rows.size();) {
+    std::size_t end = start + 1;
+    while (end < rows.size() && same_digits(rows[start], rows[end])) ++end;
+    if (end - start > 1) {
+      const auto run = rows.begin() + static_cast<std::ptrdiff_t>(start);
+      std::sort(run, run + static_cast<std::ptrdiff_t>(end - start), exact);
+      for (std::size_t i = start + 1; i < end && !any; ++i) {
+        any = order.compare(rows[i - 1], rows[i]) == 0;
+      }
+    }
+    start = end;
+  }
+  if (descending) std::reverse(rows.begin(), rows.end());
+  return any;
+}
+
 Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
                     const SheetPositions& positions, const SortColumn& sort, TieOrder ties,
                     KeptSelection& out) {
@@ -397,13 +553,7 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
     if (sort.descending) std::reverse(rows.begin(), rows.end());
     out.has_ties = ties_reversed ? reverse_ties(rows, order) : has_ties(rows, order);
   } else {
-    const auto in_page_order = [&](const SortRow& a, const SortRow& b) {
-      const int c = order.compare(a, b);
-      if (c != 0) return sort.descending ? c > 0 : c < 0;
-      return ties == TieOrder::ascending_id ? a.id < b.id : a.id > b.id;
-    };
-    std::sort(rows.begin(), rows.end(), in_page_order);
-    out.has_ties = has_ties(rows, order);
+    out.has_ties = sort_in_page_order(rows, order, sort.descending, ties);
   }
   out.ties = ties;
   out.ids.reserve(rows.size());
