@@ -186,51 +186,48 @@ Status scan_live(sqlite3* db, const std::string& sql, const std::vector<std::str
   });
 }
 
-// The sheet order of the rows that the filters let through. With dense ids the scan marks
-// each id in a bitmap (small enough to stay in the processor's cache, where the positions
-// read in the scan's order would be a cache miss a row) and a walk of the sheet order reads
-// the marked ones out; a deleted row is never in the sheet order, so it needs no test.
-// Sparse ids are placed by their positions instead.
+// The sheet order of the rows that the filters let through, as marks of their positions.
+// With dense ids the scan marks each id in a bitmap (small enough to stay in the processor's
+// cache, where the positions read in the scan's order would be a cache miss a row), and one
+// walk of the positions by id turns the marked ids into marked positions; a row that is not
+// live has no position, so it needs no test of its own. Sparse ids are marked by their
+// positions directly.
 Status build_in_sheet_order(sqlite3* db, const SelectArgs& args,
                             const std::vector<std::string>& values, const SheetPositions& positions,
                             KeptSelection& out) {
   const std::string sql = scan_sql(args, SortColumn{});
   out.has_ties = positions.ordinal_ties;
   out.ties = TieOrder::ascending_id;
+  out.marked = true;
+  PositionMarks& marks = out.marks;
+  marks.words.assign((positions.ordered_ids.size() + 63) / 64, 0);
   if (!positions.dense.empty()) {
     const std::size_t slots = positions.dense.size();
     const auto base = static_cast<std::uint64_t>(positions.dense_base);
-    std::vector<std::uint64_t> marked((slots + 63) / 64, 0);
-    std::size_t count = 0;
+    std::vector<std::uint64_t> ids((slots + 63) / 64, 0);
     const Status scanned = scan_rows(db, sql, values, [&](sqlite3_stmt*, sqlite3_int64 id) {
       // Unsigned, so that an id below the base wraps past the end and is skipped.
       const std::uint64_t slot = static_cast<std::uint64_t>(id) - base;
-      if (slot >= slots) return;  // no live row has it
-      marked[slot / 64] |= std::uint64_t{1} << (slot % 64);
-      ++count;
+      if (slot < slots) ids[slot / 64] |= std::uint64_t{1} << (slot % 64);
     });
     if (!scanned) return scanned;
-    out.ids.reserve(std::min(count, positions.ordered_ids.size()));
-    for (const sqlite3_int64 id : positions.ordered_ids) {
-      const std::uint64_t slot = static_cast<std::uint64_t>(id) - base;
-      if (((marked[slot / 64] >> (slot % 64)) & 1U) != 0) out.ids.push_back(id);
+    for (std::size_t w = 0; w < ids.size(); ++w) {
+      for (std::uint64_t bits = ids[w]; bits != 0; bits &= bits - 1) {
+        const auto slot = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        if (const std::uint32_t position = positions.dense[slot]; position != 0) {
+          marks.mark(position);
+        }
+      }
     }
-    return Status::ok();
+  } else {
+    const Status scanned = scan_rows(db, sql, values, [&](sqlite3_stmt*, sqlite3_int64 id) {
+      // Position 0 stands for a row that is not live.
+      const auto position = static_cast<std::size_t>(positions.position_of(id));
+      if (position != 0) marks.mark(position);
+    });
+    if (!scanned) return scanned;
   }
-  std::vector<bool> selected(positions.ordered_ids.size() + 1, false);
-  std::size_t count = 0;
-  const Status scanned = scan_rows(db, sql, values, [&](sqlite3_stmt*, sqlite3_int64 id) {
-    // Position 0 stands for a row that is not live.
-    const auto position = static_cast<std::size_t>(positions.position_of(id));
-    if (position == 0) return;
-    if (!selected[position]) ++count;
-    selected[position] = true;
-  });
-  if (!scanned) return scanned;
-  out.ids.reserve(count);
-  for (std::size_t p = 1; p < selected.size(); ++p) {
-    if (selected[p]) out.ids.push_back(positions.ordered_ids[p - 1]);
-  }
+  marks.count_marks();
   return Status::ok();
 }
 

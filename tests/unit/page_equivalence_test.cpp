@@ -361,7 +361,7 @@ TEST_F(PageEquivalence, ManyDistinctTexts) {
 // integers past 2^53 beside reals that round alike, 3 beside 3.0, zero beside negative zero,
 // texts that share their first 16 bytes or more and differ after them, by length or by a NUL,
 // blobs, NULLs, and ties among them all; sorted both ways, alone and under a filter whose
-// index hands the rows over out of id order.
+// index hands the rows over out of id order; and that filter alone, in sheet order.
 TEST_F(PageEquivalence, ManyDistinctValuesOfEveryKind) {
   fill("Tkinds001", 10);
   {
@@ -403,8 +403,18 @@ TEST_F(PageEquivalence, ManyDistinctValuesOfEveryKind) {
       same_answer(args);
     }
   }
+  // In sheet order, pages that begin inside a word of the kept marks and span many words.
+  SelectArgs args;
+  args.table = "Tkinds001";
+  args.columns = {"col_3"};
+  args.limit = 700;
+  args.filters.push_back({"col_2_real", "<", "'60'"});
+  for (std::uint64_t offset : {0u, 4321u, 17003u, 17999u}) {
+    args.offset = offset;
+    same_answer(args);
+  }
   EXPECT_EQ(count(SelectPath::plain), 0);
-  EXPECT_EQ(count(SelectPath::kept_selection), 18);
+  EXPECT_EQ(count(SelectPath::kept_selection), 22);
 }
 
 TEST_F(PageEquivalence, ErrorsReadTheSame) {
