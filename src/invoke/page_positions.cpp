@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kClientDataName = "gridlark.page_positions";
 
 // A few sheets are paged at once in practice (the open tabs); a million-row sheet keeps about
-// 12 MB of positions and 8 MB per selection, so the store keeps the most recently paged
-// sheets only, and for each a few sorts and filters.
+// 12 MB of positions and 8 MB per sorted selection (a filter in sheet order 0.2 MB), so the store
+// keeps the most recently paged sheets only, and for each a few sorts and filters.
 constexpr std::size_t kKeptSheets = 4;
 constexpr std::size_t kKeptSelections = 4;
 
