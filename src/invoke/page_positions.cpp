@@ -94,7 +94,26 @@ std::int64_t SheetPositions::position_of(sqlite3_int64 id) const {
   return (it != by_id.end() && it->first == id) ? it->second : 0;
 }
 
+void SheetPositions::mark_deleted() {
+  deleted_marks.clear();
+  if (!deleted.empty()) {
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(deleted.back()) - static_cast<std::uint64_t>(deleted.front());
+    // At most a bit for each of twice the rows: little beside the positions themselves.
+    if (span < 2 * static_cast<std::uint64_t>(ordered_ids.size() + deleted.size()) + 65536) {
+      deleted_base = deleted.front();
+      deleted_marks.assign(static_cast<std::size_t>(span / 64 + 1), 0);
+      for (const sqlite3_int64 id : deleted) {
+        const std::uint64_t slot =
+            static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(deleted_base);
+        deleted_marks[static_cast<std::size_t>(slot / 64)] |= std::uint64_t{1} << (slot % 64);
+      }
+    }
+  }
+}
+
 void SheetPositions::index_ids() {
+  mark_deleted();
   dense.clear();
   by_id.clear();
   if (ordered_ids.empty()) return;

@@ -38,6 +38,11 @@ struct SheetPositions {
   sqlite3_int64 dense_base = 0;
   // The ids of the table's rows that are not live, ascending.
   std::vector<sqlite3_int64> deleted;
+  // When those ids lie close together, a bit per id from the lowest of them (bit i of word
+  // w: id deleted_base + 64 w + i is not live): a test without the mispredicted branches of
+  // a search, for scans that test every row.
+  std::vector<std::uint64_t> deleted_marks;
+  sqlite3_int64 deleted_base = 0;
   // Whether two live rows share an ordinal (or both have none): the sheet order then rests on
   // the id between them, which a page statement need not follow.
   bool ordinal_ties = false;
@@ -48,10 +53,20 @@ struct SheetPositions {
   // Whether a row of the table is live: without a lookup while no row is deleted, and without
   // touching the positions, which a scan in another order than the ids' reads at random.
   bool is_live_row(sqlite3_int64 id) const {
-    return deleted.empty() || !std::binary_search(deleted.begin(), deleted.end(), id);
+    if (deleted.empty()) return true;
+    if (!deleted_marks.empty()) {
+      // Unsigned, so that an id below the base wraps past the end.
+      const std::uint64_t slot =
+          static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(deleted_base);
+      if (slot / 64 >= deleted_marks.size()) return true;
+      return ((deleted_marks[static_cast<std::size_t>(slot / 64)] >> (slot % 64)) & 1U) == 0;
+    }
+    return !std::binary_search(deleted.begin(), deleted.end(), id);
   }
-  // Fills `dense` when the ids span little more than the live count, `by_id` otherwise.
+  // Fills `dense` when the ids span little more than the live count, `by_id` otherwise, and
+  // `deleted_marks` when the deleted ids lie close together.
   void index_ids();
+  void mark_deleted();  // the part of index_ids() that fills `deleted_marks`
 };
 
 // How rows with equal sort keys follow each other in a selection.

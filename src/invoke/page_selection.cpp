@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "invoke/sql_text.h"
 
@@ -255,16 +254,28 @@ class DistinctValues {
   bool active() const { return active_; }
   std::size_t size() const { return values_.size(); }
 
-  // The value's slot; nullopt once the column has too many distinct values.
+  // The value's slot; nullopt once the column has too many distinct values. The values are
+  // found through a table of open addressing (a quarter full at most), which a lookup per row
+  // reads without following the nodes of a map.
   std::optional<std::uint32_t> slot(Kind kind, const unsigned char* data, std::size_t length) {
-    key_.assign(1, static_cast<char>(kind));
-    key_.append(reinterpret_cast<const char*>(data), length);
-    const auto found = slots_.find(std::string_view(key_));
-    if (found != slots_.end()) return found->second;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), length);
+    const std::size_t hash =
+        std::hash<std::string_view>{}(bytes) ^ (static_cast<std::size_t>(kind) * kKindMix);
+    std::size_t at = hash & (kTableSize - 1);
+    for (; table_[at] != 0; at = (at + 1) & (kTableSize - 1)) {
+      const std::uint32_t found = table_[at] - 1;
+      const std::string& value = values_[found];
+      if (hashes_[found] == hash && value.size() == length + 1 &&
+          value[0] == static_cast<char>(kind) && bytes == std::string_view(value).substr(1)) {
+        return found;
+      }
+    }
     if (values_.size() >= kMaxValues) return std::nullopt;
     const auto next = static_cast<std::uint32_t>(values_.size());
-    values_.push_back(key_);
-    slots_.emplace(key_, next);
+    values_.emplace_back(1, static_cast<char>(kind));
+    values_.back().append(bytes);
+    hashes_.push_back(hash);
+    table_[at] = next + 1;
     return next;
   }
 
@@ -278,7 +289,8 @@ class DistinctValues {
       keep_bytes(row, reinterpret_cast<const unsigned char*>(value.data()) + 1, value.size() - 1,
                  bytes);
     }
-    slots_.clear();
+    table_.clear();
+    hashes_.clear();
     values_.clear();
   }
 
@@ -298,14 +310,12 @@ class DistinctValues {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
-  };
+  static constexpr std::size_t kTableSize = kMaxValues * 4;
+  static constexpr std::size_t kKindMix = 0x9E3779B9U;
   bool active_ = true;
-  std::string key_;
-  std::vector<std::string> values_;
-  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> slots_;
+  std::vector<std::string> values_;  // each value's kind, then its bytes
+  std::vector<std::size_t> hashes_;
+  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(kTableSize, 0);  // slot + 1
 };
 
 SortRow sort_row(sqlite3_stmt* stmt, sqlite3_int64 id, LargeVector<char>& bytes,
