@@ -298,16 +298,24 @@ class DistinctValues {
   // by byte, a shorter value first, which is the order of the keys as byte strings.
   void rank(LargeVector<SortRow>& rows) const {
     if (values_.empty()) return;
+    const std::vector<std::uint32_t> rank_of = ranks();
+    for (auto& row : rows) {
+      if (row.ranked) row.prefix = rank_of[static_cast<std::size_t>(row.extra)];
+    }
+  }
+
+  // Each slot's rank.
+  std::vector<std::uint32_t> ranks() const {
     std::vector<std::uint32_t> by_value(values_.size());
     for (std::uint32_t i = 0; i < by_value.size(); ++i) by_value[i] = i;
     std::sort(by_value.begin(), by_value.end(),
               [&](std::uint32_t a, std::uint32_t b) { return values_[a] < values_[b]; });
     std::vector<std::uint32_t> rank_of(values_.size());
     for (std::uint32_t r = 0; r < by_value.size(); ++r) rank_of[by_value[r]] = r;
-    for (auto& row : rows) {
-      if (row.ranked) row.prefix = rank_of[static_cast<std::size_t>(row.extra)];
-    }
+    return rank_of;
   }
+
+  Kind kind_of(std::uint32_t slot) const { return static_cast<Kind>(values_[slot][0]); }
 
  private:
   static constexpr std::size_t kTableSize = kMaxValues * 4;
@@ -380,27 +388,29 @@ bool reverse_ties(LargeVector<SortRow>& rows, const KeyOrder& order) {
 // The selection of rows that are all NULL or ranked, given in ascending id order: their ids
 // placed by rank (NULL first) in one counting pass and one placing pass instead of a sort,
 // each rank's rows then in the order of `ties`.
-void select_by_rank(const LargeVector<SortRow>& rows, std::size_t ranks, bool descending,
-                    TieOrder ties, KeptSelection& out) {
+// `count` rows given in ascending id order, row i of rank rank_of(i) (0 for NULL, then the
+// values' ranks from 1), each rank's rows then in the order of `ties`.
+template <typename RankOf, typename IdOf>
+void select_by_rank(std::size_t count, std::size_t ranks, bool descending, TieOrder ties,
+                    RankOf rank_of, IdOf id_of, KeptSelection& out) {
   const std::size_t buckets = ranks + 1;
-  const auto bucket = [&](const SortRow& row) {
-    const std::size_t b =
-        row.kind == Kind::null ? std::size_t{0} : static_cast<std::size_t>(row.prefix) + 1;
+  const auto bucket = [&](std::size_t i) {
+    const std::size_t b = rank_of(i);
     return descending ? buckets - 1 - b : b;
   };
   std::vector<std::size_t> next(buckets + 1, 0);
-  for (const auto& row : rows) ++next[bucket(row) + 1];
+  for (std::size_t i = 0; i < count; ++i) ++next[bucket(i) + 1];
   out.has_ties = false;
   for (std::size_t b = 1; b < next.size(); ++b) {
     out.has_ties = out.has_ties || next[b] > 1;
     next[b] += next[b - 1];
   }
-  out.ids.resize(rows.size());
+  out.ids.resize(count);
   if (ties == TieOrder::ascending_id) {
-    for (const auto& row : rows) out.ids[next[bucket(row)]++] = row.id;
+    for (std::size_t i = 0; i < count; ++i) out.ids[next[bucket(i)]++] = id_of(i);
   } else {
     // Visited backwards, each rank's ids are placed downwards.
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) out.ids[next[bucket(*it)]++] = it->id;
+    for (std::size_t i = count; i-- > 0;) out.ids[next[bucket(i)]++] = id_of(i);
   }
   out.ties = ties;
 }
@@ -528,21 +538,80 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
   LargeVector<char> bytes;
   LargeVector<SortRow> rows;
   DistinctValues distinct;
-  // Sized for every live row at once: growing a vector of a million rows step by step copies
-  // it and touches fresh memory several times over.
-  rows.reserve(positions.ordered_ids.size());
+  // While every row is NULL or one of a few distinct texts or blobs, a row is kept as its id
+  // and its value's slot, 12 bytes where a sort row takes 40: a column of categories is then
+  // placed by rank without its rows ever being held for a sort. Sized for every live row at
+  // once: growing a vector of a million rows step by step copies it and touches fresh memory
+  // several times over.
+  constexpr std::uint32_t kNullSlot = UINT32_MAX;
+  LargeVector<sqlite3_int64> ranked_ids;
+  LargeVector<std::uint32_t> ranked_slots;
+  ranked_ids.reserve(positions.ordered_ids.size());
+  ranked_slots.reserve(positions.ordered_ids.size());
+  bool ranked_only = true;
+  const auto to_rows = [&] {
+    ranked_only = false;
+    rows.reserve(positions.ordered_ids.size());
+    for (std::size_t i = 0; i < ranked_ids.size(); ++i) {
+      SortRow row;
+      row.id = ranked_ids[i];
+      if (const std::uint32_t slot = ranked_slots[i]; slot != kNullSlot) {
+        row.kind = distinct.kind_of(slot);
+        row.ranked = true;
+        row.extra = slot;
+      }
+      rows.push_back(row);
+    }
+    LargeVector<sqlite3_int64>().swap(ranked_ids);
+    LargeVector<std::uint32_t>().swap(ranked_slots);
+  };
   bool ids_ascending = true;
   bool null_or_ranked = true;
-  const Status scanned = scan_live(db, scan_sql(args, sort), values, positions,
-                                   [&](sqlite3_stmt* stmt, sqlite3_int64 id) {
-                                     if (!rows.empty() && id < rows.back().id) {
-                                       ids_ascending = false;
-                                     }
-                                     rows.push_back(sort_row(stmt, id, bytes, rows, distinct));
-                                     const SortRow& row = rows.back();
-                                     null_or_ranked &= row.kind == Kind::null || row.ranked;
-                                   });
+  bool any = false;
+  sqlite3_int64 last_id = 0;
+  const Status scanned = scan_live(
+      db, scan_sql(args, sort), values, positions, [&](sqlite3_stmt* stmt, sqlite3_int64 id) {
+        if (any && id < last_id) ids_ascending = false;
+        any = true;
+        last_id = id;
+        if (ranked_only) {
+          const int type = sqlite3_column_type(stmt, 1);
+          if (type == SQLITE_NULL) {
+            ranked_ids.push_back(id);
+            ranked_slots.push_back(kNullSlot);
+            return;
+          }
+          if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            const bool text = type == SQLITE_TEXT;
+            const auto* data =
+                text ? sqlite3_column_text(stmt, 1)
+                     : static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 1));
+            const auto length = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1));
+            if (const auto slot = distinct.slot(text ? Kind::text : Kind::blob, data, length)) {
+              ranked_ids.push_back(id);
+              ranked_slots.push_back(*slot);
+              return;
+            }
+          }
+          to_rows();
+        }
+        rows.push_back(sort_row(stmt, id, bytes, rows, distinct));
+        const SortRow& row = rows.back();
+        null_or_ranked &= row.kind == Kind::null || row.ranked;
+      });
   if (!scanned) return scanned;
+  if (ranked_only && ids_ascending) {
+    const std::vector<std::uint32_t> rank_of = distinct.ranks();
+    select_by_rank(
+        ranked_ids.size(), distinct.size(), sort.descending, ties,
+        [&](std::size_t i) {
+          const std::uint32_t slot = ranked_slots[i];
+          return slot == kNullSlot ? std::size_t{0} : std::size_t{rank_of[slot]} + 1;
+        },
+        [&](std::size_t i) { return ranked_ids[i]; }, out);
+    return Status::ok();
+  }
+  if (ranked_only) to_rows();
   distinct.rank(rows);
   const KeyOrder order(bytes);
   const auto ascending = [&](const SortRow& a, const SortRow& b) {
@@ -550,7 +619,13 @@ Status build_sorted(sqlite3* db, const SelectArgs& args, const std::vector<std::
     return c != 0 ? c < 0 : a.id < b.id;
   };
   if (distinct.active() && null_or_ranked && ids_ascending) {
-    select_by_rank(rows, distinct.size(), sort.descending, ties, out);
+    select_by_rank(
+        rows.size(), distinct.size(), sort.descending, ties,
+        [&](std::size_t i) {
+          const SortRow& row = rows[i];
+          return row.kind == Kind::null ? std::size_t{0} : static_cast<std::size_t>(row.prefix) + 1;
+        },
+        [&](std::size_t i) { return rows[i].id; }, out);
     return Status::ok();
   }
   if (std::is_sorted(rows.begin(), rows.end(), ascending)) {
