@@ -385,11 +385,10 @@ bool reverse_ties(LargeVector<SortRow>& rows, const KeyOrder& order) {
   return any;
 }
 
-// The selection of rows that are all NULL or ranked, given in ascending id order: their ids
-// placed by rank (NULL first) in one counting pass and one placing pass instead of a sort,
-// each rank's rows then in the order of `ties`.
-// `count` rows given in ascending id order, row i of rank rank_of(i) (0 for NULL, then the
-// values' ranks from 1), each rank's rows then in the order of `ties`.
+// The selection of `count` rows that are all NULL or ranked, given in ascending id order, row
+// i of rank rank_of(i) (0 for NULL, then the values' ranks from 1): their ids placed by rank
+// in one counting pass and one placing pass instead of a sort, each rank's rows then in the
+// order of `ties`.
 template <typename RankOf, typename IdOf>
 void select_by_rank(std::size_t count, std::size_t ranks, bool descending, TieOrder ties,
                     RankOf rank_of, IdOf id_of, KeptSelection& out) {
