@@ -34,7 +34,9 @@ FIELDS = 10
 COLUMNS = [f"col_{n}" for n in range(1, FIELDS + 1)]
 
 # The sorts of the kinds: text, number and date columns.
+# col_7 holds 64 distinct texts, col_6 a million (sorted both ways: they cost alike).
 SORTS = [("text col_7 asc", {"col_7": "asc"}), ("text col_6 desc", {"col_6": "desc"}),
+         ("text col_6 asc", {"col_6": "asc"}),
          ("number col_2_real desc", {"col_2_real": "desc"}),
          ("date col_4_date asc", {"col_4_date": "asc"})]
 FILTERS = [

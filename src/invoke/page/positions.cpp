@@ -1,6 +1,7 @@
 #include "invoke/page/positions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,8 +17,8 @@ namespace {
 constexpr const char* kClientDataName = "gridlark.page_positions";
 
 // A few sheets are paged at once in practice (the open tabs); a million-row sheet keeps about
-// 12 MB of positions and 8 MB per selection, so the store keeps the most recently paged
-// sheets only, and for each a few sorts and filters.
+// 12 MB of positions and 8 MB per sorted selection (a filter in sheet order 0.2 MB), so the store
+// keeps the most recently paged sheets only, and for each a few sorts and filters.
 constexpr std::size_t kKeptSheets = 4;
 constexpr std::size_t kKeptSelections = 4;
 
@@ -93,7 +94,26 @@ std::int64_t SheetPositions::position_of(sqlite3_int64 id) const {
   return (it != by_id.end() && it->first == id) ? it->second : 0;
 }
 
+void SheetPositions::mark_deleted() {
+  deleted_marks.clear();
+  if (!deleted.empty()) {
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(deleted.back()) - static_cast<std::uint64_t>(deleted.front());
+    // At most a bit for each of twice the rows: little beside the positions themselves.
+    if (span < 2 * static_cast<std::uint64_t>(ordered_ids.size() + deleted.size()) + 65536) {
+      deleted_base = deleted.front();
+      deleted_marks.assign(static_cast<std::size_t>(span / 64 + 1), 0);
+      for (const sqlite3_int64 id : deleted) {
+        const std::uint64_t slot =
+            static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(deleted_base);
+        deleted_marks[static_cast<std::size_t>(slot / 64)] |= std::uint64_t{1} << (slot % 64);
+      }
+    }
+  }
+}
+
 void SheetPositions::index_ids() {
+  mark_deleted();
   dense.clear();
   by_id.clear();
   if (ordered_ids.empty()) return;
@@ -155,6 +175,43 @@ Status build_positions(sqlite3* db, std::string_view table, SheetPositions& out)
   if (!read) return read;
   out.index_ids();
   return Status::ok();
+}
+
+void PositionMarks::count_marks() {
+  before.resize(words.size());
+  std::size_t sum = 0;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    before[w] = static_cast<std::uint32_t>(sum);
+    sum += static_cast<std::size_t>(std::popcount(words[w]));
+  }
+  count = sum;
+}
+
+std::vector<sqlite3_int64> KeptSelection::slice(std::size_t first, std::size_t last,
+                                                const SheetPositions& positions) const {
+  if (!marked) {
+    return {ids.begin() + static_cast<std::ptrdiff_t>(first),
+            ids.begin() + static_cast<std::ptrdiff_t>(last)};
+  }
+  std::vector<sqlite3_int64> out;
+  if (first >= last) return out;
+  out.reserve(last - first);
+  // The word that holds the first wanted mark: the last one with fewer marks before it.
+  const auto after = std::upper_bound(marks.before.begin(), marks.before.end(), first);
+  auto w = static_cast<std::size_t>(after - marks.before.begin()) - 1;
+  std::size_t skip = first - marks.before[w];
+  for (; w < marks.words.size() && out.size() < last - first; ++w) {
+    for (std::uint64_t bits = marks.words[w]; bits != 0 && out.size() < last - first;
+         bits &= bits - 1) {
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      const auto p = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      out.push_back(positions.ordered_ids[p]);
+    }
+  }
+  return out;
 }
 
 KeptSelection* KeptSheet::find_selection(const std::string& key) {

@@ -38,6 +38,11 @@ struct SheetPositions {
   sqlite3_int64 dense_base = 0;
   // The ids of the table's rows that are not live, ascending.
   std::vector<sqlite3_int64> deleted;
+  // When those ids lie close together, a bit per id from the lowest of them (bit i of word
+  // w: id deleted_base + 64 w + i is not live): a test without the mispredicted branches of
+  // a search, for scans that test every row.
+  std::vector<std::uint64_t> deleted_marks;
+  sqlite3_int64 deleted_base = 0;
   // Whether two live rows share an ordinal (or both have none): the sheet order then rests on
   // the id between them, which a page statement need not follow.
   bool ordinal_ties = false;
@@ -48,21 +53,56 @@ struct SheetPositions {
   // Whether a row of the table is live: without a lookup while no row is deleted, and without
   // touching the positions, which a scan in another order than the ids' reads at random.
   bool is_live_row(sqlite3_int64 id) const {
-    return deleted.empty() || !std::binary_search(deleted.begin(), deleted.end(), id);
+    if (deleted.empty()) return true;
+    if (!deleted_marks.empty()) {
+      // Unsigned, so that an id below the base wraps past the end.
+      const std::uint64_t slot =
+          static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(deleted_base);
+      if (slot / 64 >= deleted_marks.size()) return true;
+      return ((deleted_marks[static_cast<std::size_t>(slot / 64)] >> (slot % 64)) & 1U) == 0;
+    }
+    return !std::binary_search(deleted.begin(), deleted.end(), id);
   }
-  // Fills `dense` when the ids span little more than the live count, `by_id` otherwise.
+  // Fills `dense` when the ids span little more than the live count, `by_id` otherwise, and
+  // `deleted_marks` when the deleted ids lie close together.
   void index_ids();
+  void mark_deleted();  // the part of index_ids() that fills `deleted_marks`
 };
 
 // How rows with equal sort keys follow each other in a selection.
 enum class TieOrder { ascending_id, descending_id };
 
-// The live rows that one sort and filter of a sheet lets through, as ids in page order.
+// Selected sheet positions, a bit each, for a selection in sheet order: an eighth of a byte
+// per sheet row where its ids would take eight bytes per selected row, and written in a
+// fraction of the time that fresh memory for those ids takes to be handed out.
+struct PositionMarks {
+  std::vector<std::uint64_t> words;   // bit p % 64 of word p / 64: position p + 1 is selected
+  std::vector<std::uint32_t> before;  // how many positions the words before each select
+  std::size_t count = 0;
+
+  // Marks position `position` (1-based) in words sized for the sheet.
+  void mark(std::size_t position) {
+    const std::size_t p = position - 1;
+    words[p / 64] |= std::uint64_t{1} << (p % 64);
+  }
+  // Counts the marks, once all are set.
+  void count_marks();
+};
+
+// The live rows that one sort and filter of a sheet lets through, in page order: as ids, or,
+// in sheet order, as marks of their positions.
 struct KeptSelection {
   std::string key;  // the request's sort and filters, written out unambiguously
   LargeVector<sqlite3_int64> ids;
+  bool marked = false;  // whether `marks` holds the rows instead of `ids`
+  PositionMarks marks;
   bool has_ties = false;  // whether two selected rows share their sort key
   TieOrder ties = TieOrder::ascending_id;
+
+  std::size_t size() const { return marked ? marks.count : ids.size(); }
+  // The ids of the selected rows [first, last) of the page order (last <= size()).
+  std::vector<sqlite3_int64> slice(std::size_t first, std::size_t last,
+                                   const SheetPositions& positions) const;
 };
 
 struct KeptSheet {

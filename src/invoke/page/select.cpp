@@ -368,10 +368,9 @@ Status read_selection_page(sqlite3* db, const SelectArgs& args,
     selection = &sheet.keep_selection(std::move(built));
   }
   if (!usable(*selection)) return Status::ok();
-  const auto [first, last] = page_slice(args, selection->ids.size());
-  const std::vector<sqlite3_int64> ids(selection->ids.begin() + static_cast<std::ptrdiff_t>(first),
-                                       selection->ids.begin() + static_cast<std::ptrdiff_t>(last));
-  page.filtered_total = static_cast<std::int64_t>(selection->ids.size());
+  const auto [first, last] = page_slice(args, selection->size());
+  const std::vector<sqlite3_int64> ids = selection->slice(first, last, sheet.positions);
+  page.filtered_total = static_cast<std::int64_t>(selection->size());
   used = true;
   return read_rows_by_id(db, args, sheet.positions, ids, page);
 }

@@ -1,7 +1,8 @@
 // What a sort or a filter of a sheet selects: every live row that the filters let through, in
-// the page statement's order, as ids (page/positions.h). Built once by one pass over
-// the rows that the filters let through (SQLite evaluates the filters) and a sort in memory;
-// every later page of the same sort and filter is then a slice of it.
+// the page statement's order, as ids or, in sheet order, as marks of positions
+// (page/positions.h). Built once by one pass over the rows that the filters let through
+// (SQLite evaluates the filters) and a radix sort in memory; every later page of the same
+// sort and filter is then a slice of it.
 //
 // SQLite's ORDER BY compares NULL before numbers (integers and reals by value), numbers before
 // texts (byte by byte under the BINARY collation, a shorter text first), texts before blobs;

@@ -356,6 +356,67 @@ TEST_F(PageEquivalence, ManyDistinctTexts) {
   EXPECT_EQ(count(SelectPath::kept_selection), 12);
 }
 
+// A column without an index or a type (so that SQLite converts no value) holding more distinct
+// values than the sort ranks, of every kind:
+// integers past 2^53 beside reals that round alike, 3 beside 3.0, zero beside negative zero,
+// texts that share their first 16 bytes or more and differ after them, by length or by a NUL,
+// blobs, NULLs, and ties among them all; sorted both ways, alone and under a filter whose
+// index hands the rows over out of id order; and that filter alone, in sheet order.
+TEST_F(PageEquivalence, ManyDistinctValuesOfEveryKind) {
+  fill("Tkinds001", 10);
+  {
+    auto locked = manager.conn->lock();
+    ASSERT_TRUE(gridlark::execute_one(locked.db(), "ALTER TABLE \"Tkinds001\" ADD COLUMN loose"));
+    ASSERT_TRUE(gridlark::execute_one(
+        locked.db(),
+        "INSERT INTO \"Tkinds001\" (ordinal, deleted_at, loose, col_2_real, col_3) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+        "SELECT i % 700, CASE WHEN i % 89 = 0 THEN 1 END, CASE i % 13 "
+        "WHEN 0 THEN NULL "
+        "WHEN 1 THEN 9007199254740992 + (i * 7) % 9 "
+        "WHEN 2 THEN 9007199254740992.0 + ((i * 7) % 5) * 2 "
+        "WHEN 3 THEN (i % 40) - 20 "
+        "WHEN 4 THEN ((i % 40) - 20) * 1.0 "
+        "WHEN 5 THEN CASE WHEN i % 2 = 0 THEN -0.0 ELSE 0.0 END "
+        "WHEN 6 THEN (i * 31) % 977 + 0.25 "
+        "WHEN 7 THEN 'the same sixteen' || printf('%d', (i * 7919) % 3001) "
+        "WHEN 8 THEN substr('the same sixteen bytes', 1, 10 + i % 13) "
+        "WHEN 9 THEN 'the same sixteen' || char(0) || (i % 11) "
+        "WHEN 10 THEN printf('%07d', (i * 104729) % 20011) "
+        "WHEN 11 THEN CAST(printf('%05d', i % 2000) AS BLOB) "
+        "ELSE -9223372036854775807 + i % 3 END, "
+        "(i * 37) % 101, 'x' FROM n"));
+  }
+  for (const char* direction : {"asc", "desc"}) {
+    SelectArgs args;
+    args.table = "Tkinds001";
+    args.columns = {"col_3"};
+    args.limit = 700;
+    args.order["loose"] = direction;
+    for (std::uint64_t offset : {0u, 2100u, 9000u, 15400u, 22000u, 29300u}) {
+      args.offset = offset;
+      same_answer(args);
+    }
+    args.filters.push_back({"col_2_real", ">", "'40'"});
+    for (std::uint64_t offset : {0u, 5000u, 12000u}) {
+      args.offset = offset;
+      same_answer(args);
+    }
+  }
+  // In sheet order, pages that begin inside a word of the kept marks and span many words.
+  SelectArgs args;
+  args.table = "Tkinds001";
+  args.columns = {"col_3"};
+  args.limit = 700;
+  args.filters.push_back({"col_2_real", "<", "'60'"});
+  for (std::uint64_t offset : {0u, 4321u, 17003u, 17999u}) {
+    args.offset = offset;
+    same_answer(args);
+  }
+  EXPECT_EQ(count(SelectPath::plain), 0);
+  EXPECT_EQ(count(SelectPath::kept_selection), 22);
+}
+
 TEST_F(PageEquivalence, ErrorsReadTheSame) {
   fill("Terr00001", 20);
   auto locked = manager.conn->lock();
