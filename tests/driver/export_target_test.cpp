@@ -259,6 +259,26 @@ TEST(ExportTarget, PermissionsOfTheFileAndItsFolderDecide) {
   EXPECT_EQ(d->wait_event("emit-error")["message"], "no such table: missing");
   d->wait_event("emit-finish");
   EXPECT_EQ(read_file(file), kOld);
+
+  // Once a full buffer has gone into the file, a row that cannot be written stops the export
+  // with the file neither as it was nor complete, and the message says so, as a failing write's
+  // does.
+  d->ok("invoke_query_console",
+        {{"query",
+          "CREATE TABLE W (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at "
+          "INTEGER DEFAULT NULL, col_1 TEXT)"}});
+  d->ok("invoke_query_console",
+        {{"query",
+          "INSERT INTO W (ordinal, col_1) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+          "FROM n WHERE i < 3000) SELECT i, printf('%0999d', i) FROM n"}});
+  d->ok("invoke_query_console", {{"query", "INSERT INTO W (ordinal, col_1) VALUES (3001, x'05')"}});
+  const std::string wide = folder + "/wide.csv";
+  std::ofstream(wide) << kOld;
+  ASSERT_EQ(chmod(wide.c_str(), 0666), 0);
+  EXPECT_EQ(
+      export_to(*d, wide, "W"),
+      "column col_1 of row 3001 holds a value that is not text (the file was written in part)");
+  EXPECT_GT(read_file(wide).size(), kOld.size());
   EXPECT_EQ(d->finish(), 0);
 }
 

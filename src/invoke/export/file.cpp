@@ -207,7 +207,7 @@ void ExportFile::discard() noexcept {
 Status ExportFile::write_error(std::string_view action) const {
   std::string text = "cannot " + std::string(action) + " file " + target_ + ": " + reason(errno);
   // Written in place, the file no longer holds what it held before.
-  if (in_place_ && written_ > 0) text += " (the file was written in part)";
+  if (written_in_part()) text += kWrittenInPart;
   return Status::error(std::move(text));
 }
 
