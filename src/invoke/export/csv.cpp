@@ -302,15 +302,10 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
       return;
     }
   }
-  // A row that cannot be written (a value that is not text, a failing step) stops an export
-  // that writes in place after earlier rows went out, as a failing write does; its message
-  // says so in the same words.
-  if (file.written_in_part() && !outcome.message().ends_with(ExportFile::kWrittenInPart)) {
-    outcome = Status::error(outcome.message() + std::string(ExportFile::kWrittenInPart));
-  }
+  const Status reported = file.failure(outcome);
   // The lock is free here; the temporary file goes with `file`.
   file = ExportFile{};
-  fail(outcome);
+  fail(reported);
 }
 
 Answer invoke_export(DbManager& db, WindowRef window, const ExportArgs& args) {

@@ -205,10 +205,12 @@ void ExportFile::discard() noexcept {
 }
 
 Status ExportFile::write_error(std::string_view action) const {
-  std::string text = "cannot " + std::string(action) + " file " + target_ + ": " + reason(errno);
-  // Written in place, the file no longer holds what it held before.
-  if (written_in_part()) text += kWrittenInPart;
-  return Status::error(std::move(text));
+  return Status::error("cannot " + std::string(action) + " file " + target_ + ": " + reason(errno));
+}
+
+Status ExportFile::failure(const Status& cause) const {
+  if (!in_place_ || written_ == 0) return cause;
+  return Status::error(cause.message() + " (the file was written in part)");
 }
 
 Status ExportFile::write_all(std::string_view bytes) {

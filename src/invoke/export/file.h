@@ -51,11 +51,10 @@ class ExportFile {
   // temporary file is still removed by the destructor.
   Status commit();
 
-  // True when the file is written in place and already holds some of this export's bytes:
-  // a failure from then on leaves it neither as it was nor complete, which its message says.
-  bool written_in_part() const { return in_place_ && written_ > 0; }
-  // The words that end the message of such a failure.
-  static constexpr std::string_view kWrittenInPart = " (the file was written in part)";
+  // `cause` as the user is told it: once a file written in place holds some of this export's
+  // bytes it is neither as it was nor complete, and the message says so, whatever stopped the
+  // export (a failing write, or a row that cannot be written).
+  Status failure(const Status& cause) const;
 
   // The temporary file's path; empty when the file is written in place.
   const std::string& temporary_path() const { return temp_path_; }
