@@ -114,6 +114,15 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
     return holder ? { top: holder.scrollTop, left: holder.scrollLeft } : { top: 0, left: 0 };
   }, [containerRef]);
 
+  // "top" or "end": the rows' scroll offset moves to the first or the last row.
+  const scrollTo = useCallback(
+    (place) => {
+      const holder = holderOf(containerRef.current);
+      if (holder) holder.scrollTop = place === 'end' ? holder.scrollHeight : 0;
+    },
+    [containerRef],
+  );
+
   // page: the TablePage answer; shown: the entries requested, in the order of `data`. Called
   // once the grid library has loaded (loadGridLibrary).
   const build = useCallback(
@@ -160,7 +169,7 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
   useEffect(() => destroy, [destroy]);
 
   return useMemo(
-    () => ({ build, buildEmpty, scrollOffsets, refreshColumns, destroy }),
-    [build, buildEmpty, scrollOffsets, refreshColumns, destroy],
+    () => ({ build, buildEmpty, scrollOffsets, scrollTo, refreshColumns, destroy }),
+    [build, buildEmpty, scrollOffsets, scrollTo, refreshColumns, destroy],
   );
 }
