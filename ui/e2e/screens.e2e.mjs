@@ -380,8 +380,16 @@ export const tests = [
           await screen(app, 'start', size, controls);
           continue;
         }
-        // Taller than the window: the top fits, and scrolling shows the rest.
+        // Taller than the window: the top fits, and scrolling shows the rest, by the wheel and
+        // by the keyboard as well.
         await screen(app, 'start', size, { heading: controls.heading, tagline: controls.tagline });
+        const top = () => app.exec('return document.querySelector(".start-screen").scrollTop');
+        app.xdotool('mousemove', '400', '300');
+        app.xdotool('click', '--repeat', '3', '5');
+        await app.waitFor(async () => (await top()) > 0, { timeout: 3000, message: 'the wheel to scroll the start screen' });
+        await app.exec('document.querySelector(".start-screen").scrollTo(0, 0); return true');
+        await app.driver.actions().sendKeys(Key.PAGE_DOWN).perform();
+        await app.waitFor(async () => (await top()) > 0, { timeout: 3000, message: 'Page Down to scroll the start screen' });
         await app.exec('const s = document.querySelector(".start-screen"); s.scrollTo(0, s.scrollHeight); return true');
         await app.waitForFrame();
         await screen(app, 'start-scrolled', size, {
@@ -544,6 +552,16 @@ export const tests = [
         const gaps = await app.exec(`const r = (c) => document.querySelector(c).getBoundingClientRect();
           return [r('.sheet-grid').bottom, r('.sheet-tab-nav-wrapper').top, r('.sheet-tab-nav-wrapper').bottom, r('.status-bar').top, innerHeight, r('.status-bar').bottom]`);
         check(gaps[0] <= gaps[1] + 0.5 && gaps[2] <= gaps[3] + 0.5 && gaps[5] <= gaps[4] + 0.5, `grid, tab strip, status bar: ${gaps}`);
+        // The header's sort and filter marks lie inside their cell, clear of its right border,
+        // and are drawn at full strength.
+        const marks = await app.exec(`return [...document.querySelectorAll('.ht_clone_top thead th')].filter((th) => th.querySelector('.header-wrapper')).map((th) => {
+            const cell = th.getBoundingClientRect();
+            const icons = [...th.querySelectorAll('.header-wrapper button svg')];
+            const right = Math.max(...icons.map((i) => i.getBoundingClientRect().right));
+            const faint = icons.filter((i) => Number(getComputedStyle(i).opacity) < 1).length;
+            return { room: Math.round((cell.right - right) * 10) / 10, faint };
+          })`);
+        check(marks.length > 0 && marks.every((m) => m.room >= 3 && m.faint === 0), `header marks: ${JSON.stringify(marks)}`);
       }
       await clickTool(app, 'tooltip-pagination-start');
       await waitForRange(app, '1-1,000件', 60000);

@@ -6,8 +6,18 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { beside } from '../lib/focusOrder.js';
 
+// By the key's place as well as its name: with Shift held, the web view may name Tab
+// "Unidentified" (the system's left tab).
 export function isLeaveGridKey(event) {
-  return event.key === 'Tab' && event.ctrlKey && !event.altKey && !event.metaKey;
+  const tab = event.key === 'Tab' || event.code === 'Tab' || event.keyCode === 9;
+  return tab && event.ctrlKey && !event.altKey && !event.metaKey;
+}
+
+// The grid's hidden text field (its cell editor) would otherwise be a stop of its own in the
+// Tab order, where Shift+Tab moves the selection instead of the focus; the grid focuses it
+// itself when a cell is edited.
+function untabEditorField(area) {
+  for (const field of area?.querySelectorAll('.handsontableInput') ?? []) field.tabIndex = -1;
 }
 
 export function useGridKeyboard({ hotRef, entryRef, gridAreaRef }) {
@@ -30,7 +40,8 @@ export function useGridKeyboard({ hotRef, entryRef, gridAreaRef }) {
     hot.listen();
     // Without moving the focus away from the entry: the grid reads keys from the whole page.
     hot.selectCell(Math.max(0, row), Math.max(0, col), undefined, undefined, true, false);
-  }, [hotRef]);
+    untabEditorField(gridAreaRef.current);
+  }, [hotRef, gridAreaRef]);
 
   useEffect(() => {
     const onKeyDown = (event) => {
@@ -44,12 +55,23 @@ export function useGridKeyboard({ hotRef, entryRef, gridAreaRef }) {
       if (editor?.isOpened?.()) editor.finishEditing();
       hot.unlisten();
       const area = gridAreaRef.current;
+      untabEditorField(area);
       const inCells = (e) => e === entryRef.current || (area?.contains(e) && !e.closest('.ht_clone_top'));
       const target = beside(entryRef.current, !event.shiftKey, { skip: inCells });
       target?.focus();
     };
+    // A field made after the last of those (a new grid for a new page) is taken out when it
+    // first gets the focus.
+    const onFocusIn = (event) => {
+      if (event.target?.classList?.contains('handsontableInput')) event.target.tabIndex = -1;
+    };
+    const area = gridAreaRef.current;
     window.addEventListener('keydown', onKeyDown, true);
-    return () => window.removeEventListener('keydown', onKeyDown, true);
+    area?.addEventListener('focusin', onFocusIn);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown, true);
+      area?.removeEventListener('focusin', onFocusIn);
+    };
   }, [hotRef, entryRef, gridAreaRef]);
 
   return { onEntryFocus, onEntryPointerDown };

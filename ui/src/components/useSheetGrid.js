@@ -150,7 +150,8 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
       if (selection && rangesFit(selection, hot.countRows(), hot.countCols())) hot.selectCells(selection, false);
       const holder = holderOf(containerRef.current);
       if (holder && scroll) {
-        holder.scrollTop = scroll.top;
+        // Infinity: the page's last row.
+        holder.scrollTop = Number.isFinite(scroll.top) ? scroll.top : holder.scrollHeight;
         holder.scrollLeft = scroll.left;
       }
       return hot;

@@ -73,7 +73,7 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
         overlay.show();
       }, OVERLAY_DELAY_MS);
       const kept = grid.scrollOffsets();
-      const scroll = place === 'keep' ? kept : { left: kept.left, top: place === 'end' ? Number.MAX_SAFE_INTEGER : 0 };
+      const scroll = place === 'keep' ? kept : { left: kept.left, top: place === 'end' ? Infinity : 0 };
       try {
         const page = await invoke('invoke_select', {
           table,
