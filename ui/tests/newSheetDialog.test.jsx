@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { buttonByText, click, mount, typeInto } from './shellDom.js';
+import { buttonByText, click, mount, press, typeInto } from './shellDom.js';
 import NewSheetDialog from '../src/components/NewSheetDialog.jsx';
 
 let view;
@@ -42,6 +42,17 @@ describe('NewSheetDialog', () => {
     expect(summary()).toBe('12列 × 100行の空のシートが作成されます');
     await click(buttonByText('作成'));
     expect(onCreateSheet).toHaveBeenCalledWith(12, 100);
+  });
+
+  it('confirms with Enter in a field, checking the bounds as the button does', async () => {
+    const { onCreateSheet } = await open();
+    await typeInto(records(), '20000');
+    await press(records(), { key: 'Enter' });
+    expect(onCreateSheet).not.toHaveBeenCalled();
+    expect(records().classList.contains('is-invalid')).toBe(true);
+    await typeInto(records(), '200');
+    await press(records(), { key: 'Enter' });
+    expect(onCreateSheet).toHaveBeenCalledWith(5, 200);
   });
 
   it('lets a field be empty while the user types: Backspace then 20 gives 20', async () => {

@@ -14,7 +14,7 @@ import {
 
 // One count field: the text as typed, its hint below it, which turns into the error once a
 // confirm found the count outside its bounds.
-function CountField({ id, label, bounds, text, onText, invalid }) {
+function CountField({ id, label, bounds, text, onText, invalid, onEnter }) {
   return (
     <Form.Group controlId={id}>
       <Form.Label>{label}</Form.Label>
@@ -26,6 +26,11 @@ function CountField({ id, label, bounds, text, onText, invalid }) {
         isInvalid={invalid}
         aria-describedby={`${id}-hint`}
         onChange={(event) => onText(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key !== 'Enter') return;
+          event.preventDefault();
+          onEnter();
+        }}
       />
       <Form.Text id={`${id}-hint`} className={invalid ? 'text-danger count-error' : 'count-hint'}>
         {boundsHint(bounds)}
@@ -78,13 +83,8 @@ export default function NewSheetDialog({ show, onHide, onCreateSheet }) {
         </Modal.Title>
       </Modal.Header>
       <Modal.Body>
-        <Form
-          noValidate
-          onSubmit={(event) => {
-            event.preventDefault();
-            create();
-          }}
-        >
+        {/* Enter in a field confirms, as the button does. */}
+        <Form noValidate onSubmit={(event) => event.preventDefault()}>
           <Row>
             <Col>
               <CountField
@@ -94,6 +94,7 @@ export default function NewSheetDialog({ show, onHide, onCreateSheet }) {
                 text={columns}
                 onText={setColumns}
                 invalid={columnsBad}
+                onEnter={create}
               />
             </Col>
             <Col>
@@ -104,11 +105,10 @@ export default function NewSheetDialog({ show, onHide, onCreateSheet }) {
                 text={records}
                 onText={setRecords}
                 invalid={recordsBad}
+                onEnter={create}
               />
             </Col>
           </Row>
-          {/* Enter in a field confirms, as the button does. */}
-          <button type="submit" hidden aria-hidden="true" tabIndex={-1} />
         </Form>
         <div className="text-info mt-3 new-sheet-summary">
           <FontAwesomeIcon icon={faTable} className="me-2" />

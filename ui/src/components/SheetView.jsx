@@ -300,7 +300,6 @@ export default function SheetView({ file, setFiles, setStatus }) {
         tabIndex={0}
         aria-label="シートのセル"
         onFocus={keyboard.onEntryFocus}
-        onMouseDown={keyboard.onEntryPointerDown}
       />
       <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
       <SortFilterDialog
