@@ -96,6 +96,7 @@ export function sheetListReducer(state, action) {
         ...(failure ? { failure: failure.message } : {}),
       };
       const next = withFiles(state, [...state.files, entry]);
+      const importAction = action.path || action.status === 'loading' ? 'read' : 'create';
       return {
         ...next,
         openedEarly: early
@@ -105,7 +106,7 @@ export function sheetListReducer(state, action) {
           ? state.errors.map((error) =>
               // Named now, and known as the failure of its import.
               error.table === action.table && !error.name
-                ? { ...error, name: action.name, action: error.action ?? (action.path || action.status === 'loading' ? 'read' : 'create') }
+                ? { ...error, name: action.name, action: error.action ?? importAction }
                 : error,
             )
           : state.errors,
