@@ -120,7 +120,7 @@ export const tests = [
       await waitForColumn(app, 0, ['50%off', 'A50B', 'a', 'b', 'c', "x'y"], 'text order');
       // Only one column is sorted: the date column lost its sort.
       const active = await app.exec(`return [...document.querySelectorAll('.ht_clone_top th .header-wrapper svg')]
-        .filter((svg) => svg.style.opacity === '1').length`);
+        .filter((svg) => getComputedStyle(svg).color === 'rgb(13, 110, 253)').length`);
       check(active === 1, `one active sort icon, got ${active}`);
       await setColumn(app, 0, { order: 'none' });
       await applyDialog(app, '.apply-sort-filter');

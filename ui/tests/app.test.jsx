@@ -230,10 +230,29 @@ describe('App background failures', () => {
     await start({ paths: ['/data/folder'] });
     await emit('emit-error', { table: 'T00000001', file: '/data/folder', message: 'Is a directory (os error 21)' });
     expect(document.querySelectorAll('.sheet-tab .spinner')).toHaveLength(0);
-    expect(errorToasts()).toEqual(['folderIs a directory (os error 21)']);
+    expect(errorToasts()).toEqual(['ファイルを読み込めませんでした。folderIs a directory (os error 21)']);
     await click(document.querySelector('.error-toast .btn-close'));
     await settle(20);
     expect(errorToasts()).toEqual([]);
+  });
+
+  it('shows a sheet whose import failed as failed, with no grid to edit, and closes it as any tab', async () => {
+    await start({ paths: ['/data/wide.csv'] });
+    await emit('emit-error', { table: 'T00000001', file: '/data/wide.csv', message: 'line 1 has 700 fields' });
+    // The "emit-open" that always follows does not bring the grid back.
+    await emit('emit-open', 'T00000001');
+    expect(document.querySelector('.sheet-tab .sheet-tab-failed')).not.toBeNull();
+    const view = document.querySelector('.failed-sheet');
+    expect(view.textContent).toContain('ファイルを読み込めませんでした。');
+    expect(view.textContent).toContain('/data/wide.csv');
+    expect(view.textContent).toContain('line 1 has 700 fields');
+    expect(document.querySelector('.sheet-grid')).toBeNull();
+    expect(document.querySelector('[data-testid="total-text"]')).toBeNull();
+    expect(client.invoke).not.toHaveBeenCalledWith('invoke_select', expect.anything());
+    await click(document.querySelector('.sheet-tab-close'));
+    await settle(20);
+    expect(client.invoke).toHaveBeenCalledWith('invoke_remove', { table: 'T00000001' });
+    expect(startScreen()).not.toBeNull();
   });
 
   it('lets an error toast go by itself and keeps the toasts below the dialogs', async () => {
@@ -262,22 +281,25 @@ describe('App background failures', () => {
     await emit('emit-error', { table: 'Tunknown1', message: 'lost' });
     await emit('emit-error', { table: 'T00000001', file: '/out/a-copy.csv', message: 'No space left on device' });
     expect(errorToasts()).toEqual([
-      'export.csvPermission denied',
-      'lost',
-      'a.csva-copy.csvNo space left on device',
+      '処理に失敗しました。export.csvPermission denied',
+      '処理に失敗しました。lost',
+      'CSVファイルを書き出せませんでした。a.csva-copy.csvNo space left on device',
     ]);
   });
 
   it('shows a refused new sheet as an error toast', async () => {
-    answers.set('invoke_create_sheet', () => Promise.reject('a sheet holds at most 665 fields'));
+    answers.set('invoke_create_sheet', () => Promise.reject('not enough memory for the new sheet'));
     await start();
     await click(buttonByText('新規作成'));
-    await typeInto(document.querySelector('#new-sheet-columns'), '700');
+    await typeInto(document.querySelector('#new-sheet-columns'), '50');
+    await typeInto(document.querySelector('#new-sheet-records'), '10000');
     await click(buttonByText('作成'));
     await settle();
-    expect(client.invoke).toHaveBeenCalledWith('invoke_create_sheet', { column: 700, record: 100 });
-    expect(errorToasts()).toEqual(['新しいシート (700列×100行)a sheet holds at most 665 fields']);
-    expect(console.error).toHaveBeenCalledWith('新しいシート作成エラー:', 'a sheet holds at most 665 fields');
+    expect(client.invoke).toHaveBeenCalledWith('invoke_create_sheet', { column: 50, record: 10000 });
+    expect(errorToasts()).toEqual([
+      '新しいシートを作成できませんでした。新しいシート (50列×10000行)not enough memory for the new sheet',
+    ]);
+    expect(console.error).toHaveBeenCalledWith('新しいシート作成エラー:', 'not enough memory for the new sheet');
     expect(startScreen()).not.toBeNull();
   });
 });

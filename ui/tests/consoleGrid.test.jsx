@@ -29,38 +29,10 @@ describe('result grid settings', () => {
     ['2', ''],
   ];
 
-  it('holds the settings of a console result grid', () => {
-    const settings = resultGridSettings(answer);
-    expect(settings).toMatchObject({
-      colHeaders: true,
-      rowHeaders: true,
-      rowHeaderWidth: 100,
-      colWidths: 150,
-      columnSorting: { indicator: true, headerAction: true, sortEmptyCells: false },
-      contextMenu: true,
-      fillHandle: true,
-      filters: false,
-      manualColumnResize: true,
-      manualRowResize: true,
-      manualColumnMove: true,
-      manualRowMove: false,
-      minCols: 1,
-      minRows: 1,
-      outsideClickDeselects: false,
-      copyPaste: true,
-      renderAllRows: false,
-      search: false,
-      trimRows: false,
-      trimWhitespace: false,
-      stretchH: 'none',
-      wordWrap: false,
-      autoColumnSize: false,
-      autoWrapRow: false,
-      autoWrapCol: false,
-      width: '100%',
-      height: '100%',
-    });
-    expect(settings.data).toEqual(answer);
+  // What the grid does with these settings is checked on the real grid library, in
+  // consoleGridBuild.test.jsx; here only the rows it is given and the size it is told.
+  it('hands the grid the answer as its rows', () => {
+    expect(resultGridSettings(answer).data).toEqual(answer);
   });
 
   it.each([

@@ -4,7 +4,7 @@ import { act } from 'react';
 import { createRoot } from 'react-dom/client';
 import Handsontable from '../src/components/handsontable.js';
 import ResultGrid from '../src/components/ResultGrid.jsx';
-import { resultGridSettings } from '../src/lib/consoleGrid.js';
+import { RESULT_COLUMN_WIDTH, RESULT_ROW_HEADER_WIDTH, resultGridSettings } from '../src/lib/consoleGrid.js';
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -48,6 +48,62 @@ describe('result grids of the real grid library', () => {
     expect(grid.getColHeader(0)).toBe('A');
     expect(grid.getColHeader(1)).toBe('B');
     expect(grid.getRowHeader(0)).toBe(1);
+  });
+
+  // What a user of the console's result grid would miss, each shown by what the grid does.
+  const twoRows = () => build([
+    ['1', 'x'],
+    ['2', 'y'],
+  ]);
+  // The editor's way of storing what was typed (the test document cannot open the editor).
+  const edit = (grid, row, col, text) => {
+    grid.selectCell(row, col);
+    grid.getActiveEditor().saveValue([[text]], false);
+  };
+  // A cell drawn by the grid's own renderer for it.
+  const drawnCell = (grid, row, col) => {
+    const td = document.createElement('td');
+    grid.getCellRenderer(row, col)(grid, td, row, col, grid.colToProp(col), grid.getDataAtCell(row, col), grid.getCellMeta(row, col));
+    return td;
+  };
+  it.each([
+    ['its cells can be edited', (grid) => {
+      edit(grid, 0, 1, 'edited');
+      return grid.getDataAtCell(0, 1) === 'edited';
+    }],
+    ['leading and trailing blanks of a cell are kept and shown', (grid) => {
+      edit(grid, 0, 1, '  padded  ');
+      return drawnCell(grid, 0, 1).textContent === '\u00a0\u00a0padded\u00a0\u00a0';
+    }],
+    ['it has its own context menu', (grid) => grid.getPlugin('contextMenu').isEnabled()],
+    ['its cells can be copied, cut and pasted', (grid) => grid.getPlugin('copyPaste').isEnabled()],
+    ['its fill handle fills cells', (grid) => grid.getPlugin('autofill').isEnabled()],
+    ['its columns and rows can be resized with the mouse', (grid) =>
+      grid.getPlugin('manualColumnResize').isEnabled() && grid.getPlugin('manualRowResize').isEnabled()],
+    ['its columns can be dragged to another place, its rows cannot', (grid) =>
+      grid.getPlugin('manualColumnMove').isEnabled() && !grid.getPlugin('manualRowMove').isEnabled()],
+    ['its columns are 150px wide after a row-number column of 100px', (grid) =>
+      grid.getColWidth(0) === RESULT_COLUMN_WIDTH && grid.getSettings().rowHeaderWidth === RESULT_ROW_HEADER_WIDTH],
+    ['its cell texts stay on one line', (grid) => drawnCell(grid, 0, 1).classList.contains('htNoWrap')],
+    ['a click outside it keeps the selection', (grid) => {
+      grid.selectCell(1, 1);
+      document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+      document.body.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+      return JSON.stringify(grid.getSelected()) === JSON.stringify([[1, 1, 1, 1]]);
+    }],
+    ['the arrow keys stop at its last column', (grid) => {
+      grid.selectCell(0, 1);
+      grid.listen();
+      document.documentElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', keyCode: 39, bubbles: true }));
+      return JSON.stringify(grid.getSelected()) === JSON.stringify([[0, 1, 0, 1]]);
+    }],
+  ])('%s', (_name, holds) => {
+    const focus = vi.spyOn(window, 'focus').mockImplementation(() => {});
+    try {
+      expect(holds(twoRows())).toBe(true);
+    } finally {
+      focus.mockRestore();
+    }
   });
 
   // The grid copies a row of the answer only when it first changes it; every way of changing

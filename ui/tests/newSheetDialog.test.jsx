@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { buttonByText, click, mount, typeInto } from './shellDom.js';
+import { buttonByText, click, mount, press, typeInto } from './shellDom.js';
 import NewSheetDialog from '../src/components/NewSheetDialog.jsx';
 
 let view;
@@ -37,30 +37,59 @@ describe('NewSheetDialog', () => {
   });
 
   it('reads typed counts by their leading digits', async () => {
-    await open();
+    const { onCreateSheet } = await open();
     await typeInto(columns(), '12.9');
-    await typeInto(records(), '');
-    expect(summary()).toBe('12列 × 1行の空のシートが作成されます');
-    await typeInto(records(), '0');
-    expect(records().value).toBe('1');
+    expect(summary()).toBe('12列 × 100行の空のシートが作成されます');
+    await click(buttonByText('作成'));
+    expect(onCreateSheet).toHaveBeenCalledWith(12, 100);
   });
 
-  it('refuses a negative count', async () => {
+  it('confirms with Enter in a field, checking the bounds as the button does', async () => {
     const { onCreateSheet } = await open();
-    await typeInto(records(), '-4');
-    expect(buttonByText('作成').disabled).toBe(true);
+    await typeInto(records(), '20000');
+    await press(records(), { key: 'Enter' });
+    expect(onCreateSheet).not.toHaveBeenCalled();
+    expect(records().classList.contains('is-invalid')).toBe(true);
+    await typeInto(records(), '200');
+    await press(records(), { key: 'Enter' });
+    expect(onCreateSheet).toHaveBeenCalledWith(5, 200);
+  });
+
+  it('lets a field be empty while the user types: Backspace then 20 gives 20', async () => {
+    const { onCreateSheet } = await open();
+    await typeInto(columns(), '');
+    expect(columns().value).toBe('');
+    expect(document.querySelector('.count-error')).toBeNull();
+    await typeInto(columns(), '2');
+    await typeInto(columns(), '20');
+    expect(columns().value).toBe('20');
+    await click(buttonByText('作成'));
+    expect(onCreateSheet).toHaveBeenCalledWith(20, 100);
+  });
+
+  it.each([
+    ['an empty column count', columns, ''],
+    ['a column count above the hint', columns, '120'],
+    ['no column at all', columns, '0'],
+    ['a negative record count', records, '-4'],
+    ['a record count above the hint', records, '20000'],
+  ])('refuses %s on confirm, with the message beside that field', async (_, field, text) => {
+    const { onCreateSheet, onHide } = await open();
+    await typeInto(field(), text);
+    // Nothing is judged while the user types.
+    expect(field().classList.contains('is-invalid')).toBe(false);
     await click(buttonByText('作成'));
     expect(onCreateSheet).not.toHaveBeenCalled();
-    await typeInto(records(), '4');
-    expect(buttonByText('作成').disabled).toBe(false);
-  });
-
-  it('passes counts above the hints on as typed', async () => {
-    const { onCreateSheet } = await open();
-    await typeInto(columns(), '80');
-    await typeInto(records(), '20000');
+    expect(onHide).not.toHaveBeenCalled();
+    expect(field().classList.contains('is-invalid')).toBe(true);
+    const errors = [...document.querySelectorAll('.count-error')];
+    expect(errors).toHaveLength(1);
+    expect(field().closest('.mb-3, div').contains(errors[0])).toBe(true);
+    expect(errors[0].id).toBe(field().getAttribute('aria-describedby'));
+    // Mended, the same confirm creates the sheet.
+    await typeInto(field(), '7');
     await click(buttonByText('作成'));
-    expect(onCreateSheet).toHaveBeenCalledWith(80, 20000);
+    expect(onCreateSheet).toHaveBeenCalledTimes(1);
   });
 
   it('resets the counts after a cancel and after a creation', async () => {

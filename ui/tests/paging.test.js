@@ -8,6 +8,7 @@ import {
   prevOffset,
   rangeText,
   rowHeaderLabel,
+  shownDelta,
   totalText,
 } from '../src/lib/paging.js';
 
@@ -47,8 +48,23 @@ describe('paging a sheet of 2,500 rows in pages of 1,000', () => {
     // Regression: a filtered page of one row read 1-1,000件.
     expect(rangeText(0, 1000, 2500, 1)).toBe('1-1件');
     expect(rangeText(1000, 1000, 2500, 3)).toBe('1,001-1,003件');
-    // A full page still ends at offset + size, also with rows inserted in the view.
-    expect(rangeText(0, 1000, 2500, 1003)).toBe('1-1,000件');
+  });
+
+  // offset, size, total, grid rows, stored rows of the page: range text and total text.
+  it.each([
+    ['9 rows and 2 inserted', 0, 1000, 9, 11, 9, '1-11件', '全 11 件'],
+    ['a full page and 3 inserted', 0, 1000, 2500, 1003, 1000, '1-1,003件', '全 2,503 件'],
+    ['the last page and 3 inserted', 1500, 1000, 2500, 1003, 1000, '1,501-2,503件', '全 2,503 件'],
+    ['2 of 9 rows removed', 0, 1000, 9, 7, 9, '1-7件', '全 7 件'],
+    ['every row and 1 inserted', 0, 0, 2500, 2501, 2500, '1-2,501件', '全 2,501 件'],
+    ['an empty sheet with its one empty row', 0, 1000, 0, 1, 0, '1-1件', '全 0 件'],
+    ['an empty sheet and 2 inserted', 0, 1000, 0, 2, 0, '1-2件', '全 2 件'],
+  ])('counts the rows shown with %s', (_, offset, size, total, rows, stored, range, totalShown) => {
+    const text = rangeText(offset, size, total, rows, stored);
+    expect(text).toBe(range);
+    expect(totalText(total + shownDelta(rows, stored))).toBe(totalShown);
+    const [first, last] = text.replace('件', '').split('-').map((n) => Number(n.replace(/,/g, '')));
+    expect(first).toBeLessThanOrEqual(last);
   });
 
   it('reads 1-1件 for an empty sheet showing its one empty row', () => {

@@ -77,12 +77,27 @@ describe('emit-open', () => {
 });
 
 describe('emit-error', () => {
-  it('marks a sheet of the list loaded and names it in the toast', () => {
+  it('marks a sheet of the list failed, with the reason, and names it in the toast', () => {
     const state = run([added('Ta', 'loading', 'broken.csv'), { type: 'failed', table: 'Ta', message: 'disk full' }]);
-    expect(state.files).toEqual([sheet('Ta', 'loaded', 'broken.csv')]);
+    expect(state.files).toEqual([{ ...sheet('Ta', 'failed', 'broken.csv'), failure: 'disk full' }]);
     expect(state.errors).toEqual([
-      { id: 1, table: 'Ta', name: 'broken.csv', file: '', message: 'disk full' },
+      { id: 1, table: 'Ta', name: 'broken.csv', file: '', message: 'disk full', action: 'read' },
     ]);
+    // The "emit-open" that follows a failed import leaves it failed.
+    expect(sheetListReducer(state, opened('Ta')).files[0].status).toBe('failed');
+  });
+
+  it.each([
+    ['an import of the sheet still loading', [added('Ta', 'loading', 'a.csv')], { path: '/in/a.csv', file: 'a.csv' }, 'read', 'failed'],
+    ['an export of a loaded sheet', [{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loaded', path: '/in/a.csv' }], { path: '/out/b.csv', file: 'b.csv' }, 'export', 'loaded'],
+    ['the building of a new sheet', [added('Ta', 'loaded', '新しいシート (5列×100行)')], {}, 'create', 'failed'],
+    ['an export of a new sheet', [added('Ta', 'loaded', '新しいシート (5列×100行)')], { path: '/out/b.csv', file: 'b.csv' }, 'export', 'loaded'],
+    ['nothing yet for a table not in the list', [], { path: '/in/a.csv', file: 'a.csv' }, undefined, undefined],
+    ['an action named by the caller', [added('Ta', 'loaded', 'a.csv')], { action: 'apply' }, 'apply', 'loaded'],
+  ])('tells %s by its payload', (_, before, payload, action, status) => {
+    const state = run([...before, { type: 'failed', table: 'Ta', message: 'm', ...payload }]);
+    expect(state.errors[0].action).toBe(action);
+    expect(state.files[0]?.status).toBe(status);
   });
 
   it('keeps the target of a failed export of an open sheet beside its name', () => {
@@ -100,7 +115,7 @@ describe('emit-error', () => {
     // The failed import of the sheet still loading marks that one alone.
     const failed = sheetListReducer(after, { type: 'failed', table: 'Tb', message: 'disk full' });
     expect(failed.files[0]).toBe(before.files[0]);
-    expect(failed.files[1]).toEqual(sheet('Tb', 'loaded', 'b.csv'));
+    expect(failed.files[1]).toEqual({ ...sheet('Tb', 'failed', 'b.csv'), failure: 'disk full' });
     expect(failed.errors).toHaveLength(2);
   });
 
@@ -112,7 +127,7 @@ describe('emit-error', () => {
     expect(exported.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
     // Its own import's failure names the imported file and ends the loading.
     const failed = sheetListReducer(exported, { type: 'failed', table: 'Ta', file: 'a.csv', path: '/in/a.csv', message: 'bad' });
-    expect(failed.files[0]).toMatchObject({ table: 'Ta', status: 'loaded' });
+    expect(failed.files[0]).toMatchObject({ table: 'Ta', status: 'failed', failure: 'bad' });
   });
 
   it('shows the file name of an export', () => {
@@ -124,8 +139,8 @@ describe('emit-error', () => {
     const early = run([{ type: 'failed', table: 'Ta', message: 'Is a directory' }]);
     expect(early.errors[0]).toMatchObject({ name: '', file: '', message: 'Is a directory' });
     const later = sheetListReducer(early, added('Ta', 'loading', 'folder'));
-    expect(later.files).toEqual([sheet('Ta', 'loaded', 'folder')]);
-    expect(later.errors[0]).toMatchObject({ name: 'folder', message: 'Is a directory' });
+    expect(later.files).toEqual([{ ...sheet('Ta', 'failed', 'folder'), failure: 'Is a directory' }]);
+    expect(later.errors[0]).toMatchObject({ name: 'folder', message: 'Is a directory', action: 'read' });
   });
 
   it('keeps every toast until it is closed, each by its own id', () => {

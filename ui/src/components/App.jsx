@@ -8,7 +8,7 @@ import StartScreen from './StartScreen.jsx';
 import SheetTabs from './SheetTabs.jsx';
 import LoadingOverlay from './LoadingOverlay.jsx';
 import NewSheetDialog from './NewSheetDialog.jsx';
-import ErrorToasts, { TOAST_LAYER } from './ErrorToasts.jsx';
+import ErrorToasts, { TOAST_CONTAINER_CLASS, TOAST_LAYER } from './ErrorToasts.jsx';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
@@ -69,7 +69,7 @@ export default function App() {
       (error) => {
         console.error('新しいシート作成エラー:', error);
         // A size the native side cannot build is refused there; the user sees why.
-        dispatch({ type: 'failed', name, message: String(error?.message ?? error) });
+        dispatch({ type: 'failed', name, message: String(error?.message ?? error), action: 'create' });
       },
     );
   }, []);
@@ -145,7 +145,7 @@ export default function App() {
       {files.length === 0 ? (
         <>
           <StartScreen theme={theme} onOpenFile={openWithDialog} onNewSheet={() => setShowNewSheet(true)} />
-          <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: TOAST_LAYER }}>
+          <ToastContainer position="bottom-end" className={TOAST_CONTAINER_CLASS} style={{ zIndex: TOAST_LAYER }}>
             <ErrorToasts errors={errors} onClose={dismissError} />
           </ToastContainer>
         </>

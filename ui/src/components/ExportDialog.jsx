@@ -17,7 +17,10 @@ import {
   exportRecord,
 } from '../lib/exportOptions.js';
 
-const selectStyle = { border: 'none', boxShadow: '0 .125rem .25rem rgba(0,0,0,.075)', background: '#f8f9fa' };
+// The background colour alone: the shorthand would also wipe out the select's drop-down mark.
+// The border is kept so that each list reads as a control (the theme's is light; see
+// gridlark.css for its colour).
+const selectStyle = { boxShadow: '0 .125rem .25rem rgba(0,0,0,.075)', backgroundColor: '#f8f9fa' };
 const switchStyle = { transform: 'scale(1.3)', transformOrigin: 'right center' };
 
 // The choices live as long as the owner stays mounted, whether the dialog was left by exporting

@@ -2,11 +2,11 @@
 // It lies in the layer of the other toasts: a dialog opened during a long export stays
 // uncovered, while the toast stays above the tab strip and the status bar.
 import { Toast, ToastContainer } from 'react-bootstrap';
-import { TOAST_LAYER } from './ErrorToasts.jsx';
+import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from './ErrorToasts.jsx';
 
 export default function ExportToast({ show, onClose }) {
   return (
-    <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: TOAST_LAYER }}>
+    <ToastContainer position="bottom-end" className={TOAST_CONTAINER_CLASS} style={{ zIndex: TOAST_LAYER }}>
       <Toast className="mb-2" show={show} onClose={onClose}>
         <Toast.Header>
           <small className="me-auto">処理中...</small>

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Toast, ToastContainer } from 'react-bootstrap';
-import { TOAST_LAYER } from './ErrorToasts.jsx';
+import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from './ErrorToasts.jsx';
 
 // One toast per sheet still loading; a toast the user closed stays closed for that sheet.
 // Further toasts of the same corner (the error toasts) come as children, below these.
@@ -8,7 +8,7 @@ export default function LoadingToasts({ files, children }) {
   const [dismissed, setDismissed] = useState([]);
   const loading = files.filter((file) => file.status === 'loading' && !dismissed.includes(file.table));
   return (
-    <ToastContainer position="bottom-end" className="p-2 pb-3" style={{ zIndex: TOAST_LAYER }}>
+    <ToastContainer position="bottom-end" className={TOAST_CONTAINER_CLASS} style={{ zIndex: TOAST_LAYER }}>
       {loading.map((file) => (
         <Toast
           key={file.table}

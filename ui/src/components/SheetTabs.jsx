@@ -1,13 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Button, Dropdown, Nav, OverlayTrigger, Tooltip } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import { faBars, faCheck, faPlus, faXmark } from '@fortawesome/free-solid-svg-icons';
+import { faBars, faCheck, faPlus, faTriangleExclamation, faXmark } from '@fortawesome/free-solid-svg-icons';
 import { invoke } from '../client/index.js';
+import { failureLead } from '../lib/failureText.js';
 import { shortenName } from '../lib/names.js';
 import { activeAfterRemoval } from '../lib/sheetList.js';
 import { quickSave } from '../lib/quickSave.js';
 import { revealTab } from '../lib/tabStrip.js';
 import SheetView from './SheetView.jsx';
+import FailedSheet from './FailedSheet.jsx';
 import StatusBar from './StatusBar.jsx';
 import NewSheetDialog from './NewSheetDialog.jsx';
 import LoadingToasts from './LoadingToasts.jsx';
@@ -31,6 +33,7 @@ export default function SheetTabs({
   onDismissError = () => {},
 }) {
   const [showNewSheet, setShowNewSheet] = useState(false);
+  const [menuOpen, setMenuOpen] = useState(false);
   // Sheets closed while still loading: their table must outlive the import or creation that
   // fills it, so the close is carried out once the sheet has finished (or failed).
   const [closing, setClosing] = useState([]);
@@ -79,8 +82,11 @@ export default function SheetTabs({
       if (!event.ctrlKey || event.code !== 'KeyS') return;
       event.preventDefault();
       if (event.repeat || savingRef.current) return;
+      const shown = files.find((file) => file.table === active);
+      // A sheet whose file could not be read has nothing to save.
+      if (shown?.status === 'failed') return;
       savingRef.current = true;
-      quickSave(files.find((file) => file.table === active)).finally(() => {
+      quickSave(shown).finally(() => {
         savingRef.current = false;
       });
     };
@@ -109,13 +115,23 @@ export default function SheetTabs({
 
   const activeFile = files.find((file) => file.table === active);
 
+  // The sheet menu is never taller than the window and scrolls; it opens with the active sheet
+  // in view.
+  const revealActiveMenuItem = () => {
+    document.querySelector('.sheet-menu .sheet-menu-item.active')?.scrollIntoView?.({ block: 'nearest' });
+  };
+
   return (
     <>
       <div className="sheet-tab-content-area">
         <div className="tab-content">
           {activeFile && (
             <div key={`tab-${activeFile.table}`} className="tab-pane active show" role="tabpanel">
-              <SheetView file={activeFile} setFiles={setFiles} status={status} setStatus={setStatus} />
+              {activeFile.status === 'failed' ? (
+                <FailedSheet file={activeFile} />
+              ) : (
+                <SheetView file={activeFile} setFiles={setFiles} status={status} setStatus={setStatus} />
+              )}
             </div>
           )}
         </div>
@@ -127,13 +143,24 @@ export default function SheetTabs({
               <FontAwesomeIcon icon={faPlus} />
             </Button>
           </OverlayTrigger>
-          <Dropdown drop="up">
-            <OverlayTrigger placement="top" overlay={tip('tooltip-sheet-menu', 'シート切り替え')}>
+          <Dropdown
+            drop="up"
+            onToggle={(open) => {
+              setMenuOpen(open);
+              if (open) requestAnimationFrame(revealActiveMenuItem);
+            }}
+          >
+            {/* Hidden while the menu is open, where it would cover the menu's last item. */}
+            <OverlayTrigger
+              placement="top"
+              show={menuOpen ? false : undefined}
+              overlay={tip('tooltip-sheet-menu', 'シート切り替え')}
+            >
               <Dropdown.Toggle variant="link" size="sm" className="sheet-menu-button">
                 <FontAwesomeIcon icon={faBars} />
               </Dropdown.Toggle>
             </OverlayTrigger>
-            <Dropdown.Menu style={{ background: '#FFFFFF', color: '#212529', fontSize: '14px' }}>
+            <Dropdown.Menu className="sheet-menu" style={{ background: '#FFFFFF', color: '#212529', fontSize: '14px' }}>
               {files.map((file) => (
                 <Dropdown.Item
                   key={file.table}
@@ -152,7 +179,13 @@ export default function SheetTabs({
           <Nav variant="tabs" activeKey={active}>
             {files.map((file, index) => (
               <Nav.Item key={file.table}>
-                <OverlayTrigger placement="top" overlay={tip(`tooltip-add-file-${index + 1}`, file.name)}>
+                <OverlayTrigger
+                  placement="top"
+                  overlay={tip(
+                    `tooltip-add-file-${index + 1}`,
+                    file.status === 'failed' ? `${file.name}: ${failureLead(file.path ? 'read' : 'create')}` : file.name,
+                  )}
+                >
                   <Nav.Link
                     eventKey={file.table}
                     className="sheet-tab py-1 px-2"
@@ -162,6 +195,9 @@ export default function SheetTabs({
                   >
                     <span className="sheet-tab-name">
                       {file.status === 'loading' && <span className="spinner me-1" />}
+                      {file.status === 'failed' && (
+                        <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-1 sheet-tab-failed" />
+                      )}
                       {shortenName(file.name)}
                       <FontAwesomeIcon
                         icon={faXmark}

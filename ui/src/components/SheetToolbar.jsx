@@ -13,7 +13,15 @@ import {
   faDatabase,
   faFileExport,
 } from '@fortawesome/free-solid-svg-icons';
-import { PAGE_SIZES, isNextDisabled, isPrevDisabled, pageSizeLabel, rangeText, totalText } from '../lib/paging.js';
+import {
+  PAGE_SIZES,
+  isNextDisabled,
+  isPrevDisabled,
+  pageSizeLabel,
+  rangeText,
+  shownDelta,
+  totalText,
+} from '../lib/paging.js';
 
 function Tip({ id, text, placement = 'bottom', children }) {
   return (
@@ -54,6 +62,7 @@ export default function SheetToolbar({
   total,
   filteredTotal = total,
   rowCount,
+  loadedRows = rowCount,
   hasPending,
   onFirst,
   onPrev,
@@ -115,10 +124,10 @@ export default function SheetToolbar({
         <ToolButton id="tooltip-csv-options" tip="高度な機能を使用する" icon={faBars} onClick={onAdvanced} />
         <ToolButton id="tooltip-sql-exec" tip="任意のSQLを実行" icon={faDatabase} onClick={onConsole} />
         <span className="small" data-testid="range-text">
-          {rangeText(offset, pageSize, filteredTotal, rowCount)}
+          {rangeText(offset, pageSize, filteredTotal, rowCount, loadedRows)}
         </span>
         <span className="small ms-2" data-testid="total-text">
-          {totalText(total)}
+          {totalText(total + shownDelta(rowCount, loadedRows))}
         </span>
         <ToolButton
           id="tooltip-file-export"

@@ -24,6 +24,7 @@ import SheetToolbar from './SheetToolbar.jsx';
 import SortFilterDialog from './SortFilterDialog.jsx';
 import { useColumnSettings } from './useColumnSettings.js';
 import { useGridEditing } from './useGridEditing.js';
+import { useGridKeyboard } from './useGridKeyboard.js';
 import { useSearch } from './useSearch.js';
 import { useSheetGrid } from './useSheetGrid.js';
 import { useSheetLoader } from './useSheetLoader.js';
@@ -56,10 +57,13 @@ function useEvent(name, handler) {
 export default function SheetView({ file, setFiles, setStatus }) {
   const { columns, columnsRef, setColumns } = useColumnSettings(file.table);
   const gridAreaRef = useRef(null);
+  const gridEntryRef = useRef(null);
   const hotRef = useRef(null);
   const selectionRef = useRef([]);
   const [pendingCount, setPendingCount] = useState(0);
   const [rowCount, setRowCount] = useState(0);
+  // The stored rows of the page shown: rows inserted or removed since count in the texts.
+  const [loadedRows, setLoadedRows] = useState(0);
   const [overlayCount, setOverlayCount] = useState(0);
   const [filterColumn, setFilterColumn] = useState(null);
   const [showFilter, setShowFilter] = useState(false);
@@ -82,7 +86,8 @@ export default function SheetView({ file, setFiles, setStatus }) {
   const loaderRef = useRef(null);
 
   const reloadNextFrame = useCallback(() => {
-    requestAnimationFrame(() => loaderRef.current?.loadPage());
+    // A new order or filter shows its rows from the first one.
+    requestAnimationFrame(() => loaderRef.current?.loadPage(undefined, 'top'));
   }, []);
 
   // The grid names its columns by origin; the list functions count shown columns.
@@ -135,10 +140,12 @@ export default function SheetView({ file, setFiles, setStatus }) {
     () => ({
       build: (page, options) => {
         const hot = grid.build(page, options);
+        setLoadedRows(page.ids.length);
         setRowCount(hot.countRows());
         return hot;
       },
       scrollOffsets: grid.scrollOffsets,
+      scrollTo: grid.scrollTo,
     }),
     [grid],
   );
@@ -257,6 +264,8 @@ export default function SheetView({ file, setFiles, setStatus }) {
     [file.table, setColumns, setFiles, reloadNextFrame],
   );
 
+  const keyboard = useGridKeyboard({ hotRef, entryRef: gridEntryRef, gridAreaRef });
+
   const getGrid = useCallback(() => hotRef.current, []);
 
   const closeSearch = useCallback(() => {
@@ -272,17 +281,25 @@ export default function SheetView({ file, setFiles, setStatus }) {
         total={total}
         filteredTotal={filteredTotal}
         rowCount={rowCount}
+        loadedRows={loadedRows}
         hasPending={pendingCount > 0}
         onFirst={() => goTo(0)}
         onPrev={() => goTo(prevOffset(offset, pageSize))}
         onNext={() => goTo(nextOffset(offset, pageSize, filteredTotal))}
-        onLast={() => goTo(lastOffset(offset, pageSize, filteredTotal))}
+        onLast={() => goTo(lastOffset(offset, pageSize, filteredTotal), pageSize, 'end')}
         onPageSize={(size) => goTo(0, size)}
         onReload={() => loader.loadPage()}
         onApply={apply}
         onAdvanced={() => setShowSettings(true)}
         onConsole={() => openSqlConsole()}
         onExport={() => setShowExport(true)}
+      />
+      <div
+        ref={gridEntryRef}
+        className="grid-entry"
+        tabIndex={0}
+        aria-label="シートのセル"
+        onFocus={keyboard.onEntryFocus}
       />
       <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
       <SortFilterDialog

@@ -1,3 +1,4 @@
+import { useEffect, useRef } from 'react';
 import { Button, Card, Col, Container, Row } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import {
@@ -52,14 +53,47 @@ function StartCard({ dark, icon, iconColor, heading, text, action, extraStyle })
   );
 }
 
+// The keys that scroll a page, and how far each scrolls a box of the given height.
+const SCROLL_KEYS = {
+  ArrowDown: () => 40,
+  ArrowUp: () => -40,
+  PageDown: (h) => h * 0.9,
+  PageUp: (h) => -h * 0.9,
+  ' ': (h) => h * 0.9,
+  Home: () => -Infinity,
+  End: () => Infinity,
+};
+
+// The page itself never scrolls, so the keys that would scroll it scroll the screen's own box
+// while no control has the focus (a focused button or field keeps its keys).
+function useKeyScroll(ref) {
+  useEffect(() => {
+    const onKeyDown = (event) => {
+      const box = ref.current;
+      const step = SCROLL_KEYS[event.key];
+      if (!box || !step || event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
+      const target = event.target;
+      if (target !== document.body && target !== document.documentElement && target !== box) return;
+      const by = step(box.clientHeight) * (event.key === ' ' && event.shiftKey ? -1 : 1);
+      event.preventDefault();
+      box.scrollTop = Number.isFinite(by) ? box.scrollTop + by : by > 0 ? box.scrollHeight : 0;
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [ref]);
+}
+
 // Shown while no sheet is open; the only view drawn in the system's light or dark colours.
 export default function StartScreen({ theme, onOpenFile, onNewSheet }) {
   const dark = theme === 'dark';
+  const boxRef = useRef(null);
+  useKeyScroll(boxRef);
   // The page itself never scrolls. On a window lower than the screen's content (the smallest
   // window is 480px high) the screen scrolls in its own box; the content is centred by its
   // auto margins, which keep its top reachable when it does not fit.
   return (
     <Container
+      ref={boxRef}
       fluid
       className="start-screen d-flex align-items-center"
       data-bs-theme={theme}

@@ -4,6 +4,8 @@ import { icon } from '@fortawesome/fontawesome-svg-core';
 import { faFilter, faSortDown, faSortUp } from '@fortawesome/free-solid-svg-icons';
 
 const ACTIVE = '#0d6efd';
+// At full opacity: grey on the header's light background still has the contrast of a control
+// (about 4:1), where the faded marks could hardly be seen.
 const IDLE = '#6c757d';
 
 function iconNode(definition, classes, color, opacity) {
@@ -19,7 +21,7 @@ function sortButton(definition, active, onClick) {
   button.className = 'btn btn-sm p-0';
   button.style.height = '10px';
   button.style.lineHeight = '0';
-  button.appendChild(iconNode(definition, ['fa-sm'], active ? ACTIVE : IDLE, active ? 1 : 0.3));
+  button.appendChild(iconNode(definition, ['fa-sm'], active ? ACTIVE : IDLE, 1));
   button.addEventListener('click', onClick);
   return button;
 }
@@ -78,7 +80,7 @@ export function renderColumnHeader(th, entry, handlers, label = '') {
   const filter = document.createElement('button');
   filter.type = 'button';
   filter.className = 'btn btn-sm p-0';
-  filter.appendChild(iconNode(faFilter, ['fa-lg'], filtered ? ACTIVE : IDLE, filtered ? 1 : 0.4));
+  filter.appendChild(iconNode(faFilter, [], filtered ? ACTIVE : IDLE, 1));
   filter.addEventListener('click', () => state.handlers.onFilter());
 
   group.appendChild(stack);

@@ -114,6 +114,15 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
     return holder ? { top: holder.scrollTop, left: holder.scrollLeft } : { top: 0, left: 0 };
   }, [containerRef]);
 
+  // "top" or "end": the rows' scroll offset moves to the first or the last row.
+  const scrollTo = useCallback(
+    (place) => {
+      const holder = holderOf(containerRef.current);
+      if (holder) holder.scrollTop = place === 'end' ? holder.scrollHeight : 0;
+    },
+    [containerRef],
+  );
+
   // page: the TablePage answer; shown: the entries requested, in the order of `data`. Called
   // once the grid library has loaded (loadGridLibrary).
   const build = useCallback(
@@ -141,7 +150,8 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
       if (selection && rangesFit(selection, hot.countRows(), hot.countCols())) hot.selectCells(selection, false);
       const holder = holderOf(containerRef.current);
       if (holder && scroll) {
-        holder.scrollTop = scroll.top;
+        // Infinity: the page's last row.
+        holder.scrollTop = Number.isFinite(scroll.top) ? scroll.top : holder.scrollHeight;
         holder.scrollLeft = scroll.left;
       }
       return hot;
@@ -160,7 +170,7 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
   useEffect(() => destroy, [destroy]);
 
   return useMemo(
-    () => ({ build, buildEmpty, scrollOffsets, refreshColumns, destroy }),
-    [build, buildEmpty, scrollOffsets, refreshColumns, destroy],
+    () => ({ build, buildEmpty, scrollOffsets, scrollTo, refreshColumns, destroy }),
+    [build, buildEmpty, scrollOffsets, scrollTo, refreshColumns, destroy],
   );
 }

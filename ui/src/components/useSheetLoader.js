@@ -57,8 +57,11 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
     }
   }, []);
 
+  // `place`: where the new grid shows the page. "keep" (a reload, an apply) keeps the old
+  // scroll offsets; "top" (another page, a sort or a filter) shows the page from its first row,
+  // and "end" (the last page) at its last row. The column offset stays in every case.
   const loadPage = useCallback(
-    async (at = pagingRef.current) => {
+    async (at = pagingRef.current, place = 'keep') => {
       const list = columnsRef.current;
       if (list.length === 0) return;
       const request = ++requestRef.current;
@@ -69,7 +72,8 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
         overlayShown = true;
         overlay.show();
       }, OVERLAY_DELAY_MS);
-      const scroll = grid.scrollOffsets();
+      const kept = grid.scrollOffsets();
+      const scroll = place === 'keep' ? kept : { left: kept.left, top: place === 'end' ? Infinity : 0 };
       try {
         const page = await invoke('invoke_select', {
           table,
@@ -134,15 +138,19 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
 
   // Every change of offset or page size reloads; leaving both as they are does nothing.
   const goTo = useCallback(
-    (nextOffset, nextSize = pagingRef.current.pageSize) => {
+    (nextOffset, nextSize = pagingRef.current.pageSize, place = 'top') => {
       const { offset: o, pageSize: s } = pagingRef.current;
-      if (nextOffset === o && nextSize === s) return;
+      if (nextOffset === o && nextSize === s) {
+        // Already there: the first (or last) row is brought into view without a reload.
+        grid.scrollTo?.(place);
+        return;
+      }
       pagingRef.current = { offset: nextOffset, pageSize: nextSize };
       setOffset(nextOffset);
       setPageSize(nextSize);
-      loadPage(pagingRef.current);
+      loadPage(pagingRef.current, place);
     },
-    [loadPage],
+    [loadPage, grid],
   );
 
   const loadPageRef = useRef(loadPage);

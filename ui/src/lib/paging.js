@@ -45,16 +45,24 @@ export function lastOffset(offset, size, total) {
   return Math.max(0, total - size);
 }
 
-// rowCount is the grid's current number of rows (an empty page still shows one empty row).
-// When the sheet holds more rows than the grid shows, the end is the start of the page plus
-// the rows it shows, at most a page: a full page ends at offset + size as before, while a page
-// that filters left short (or every row, size 0) ends at its last shown row instead of
-// claiming a thousand rows it does not show.
-export function rangeText(offset, size, total, rowCount) {
-  const start = total >= rowCount ? offset + 1 : rowCount;
-  let end;
-  if (total > rowCount) end = offset + (size === 0 ? rowCount : Math.min(size, rowCount));
-  else end = rowCount;
+// The rows the view shows beyond (or short of) the rows the page loaded: rows inserted in the
+// grid and not yet applied count, removed ones no longer do. loadedRows is the page's count of
+// stored rows; an empty page's one empty row is no row of the sheet.
+export function shownDelta(rowCount, loadedRows = rowCount) {
+  if (loadedRows === 0 && rowCount <= 1) return 0;
+  return rowCount - loadedRows;
+}
+
+// rowCount is the grid's current number of rows (an empty page still shows one empty row);
+// total the rows the pager steps through. The range counts the rows shown, those inserted in
+// the view included: a page ends at its last shown row (a page that filters left short, or
+// every row with size 0, ends there too), never past the total of rows shown, and never starts
+// after its end. An empty sheet shows its one empty row as 1-1件.
+export function rangeText(offset, size, total, rowCount, loadedRows = rowCount) {
+  const shownTotal = total + shownDelta(rowCount, loadedRows);
+  if (shownTotal <= 0 || rowCount <= 0) return '1-1件';
+  const end = Math.max(1, Math.min(offset + rowCount, shownTotal));
+  const start = Math.min(offset + 1, end);
   return `${formatCount(start)}-${formatCount(end)}件`;
 }
 

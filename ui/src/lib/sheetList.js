@@ -8,7 +8,8 @@ export const initialSheetState = Object.freeze({
   active: '',
   // Tables whose "emit-open" came before the answer that names them.
   openedEarly: [],
-  // Error toasts: { id, table, name, file, message }; shown until closed.
+  // Error toasts: { id, table, name, file, message, action }; shown until closed. `action`
+  // (a key of FAILURE_LEADS) says what failed, `message` is the core's own text.
   errors: [],
   nextErrorId: 1,
 });
@@ -51,8 +52,31 @@ function pushError(state, error) {
   };
 }
 
+// A failed sheet keeps its failure when the "emit-open" that always follows an import arrives.
 function markLoaded(files, table) {
-  return files.map((file) => (file.table === table ? { ...file, status: 'loaded' } : file));
+  return files.map((file) => (file.table === table && file.status !== 'failed' ? { ...file, status: 'loaded' } : file));
+}
+
+// A sheet whose import or building failed: shown as failed, with the reason, and takes no edit.
+function markFailed(files, table, failure) {
+  return files.map((file) => (file.table === table ? { ...file, status: 'failed', failure } : file));
+}
+
+// What a failure of background work on a table was: its own import (a sheet still loading, or
+// one whose imported file the payload names) or the building of a new sheet (no file named),
+// else an export of it, whose payload names the target.
+function failedAction(entry, action) {
+  if (action.action) return action.action;
+  const named = action.path || action.file;
+  // A table not (yet) in the list: an import whose answer has not come, or an export of a sheet
+  // closed since; the answer of an import, when it comes, tells (the 'added' step).
+  if (!entry) return undefined;
+  let own;
+  if (!named) own = true;
+  else if (entry.path && action.path) own = action.path === entry.path;
+  else own = entry.status === 'loading';
+  if (!own) return 'export';
+  return entry.path || entry.status === 'loading' ? 'read' : 'create';
 }
 
 export function sheetListReducer(state, action) {
@@ -61,19 +85,29 @@ export function sheetListReducer(state, action) {
       // An entry whose table already finished (early "emit-open") or already failed (early
       // "emit-error") must not wait for an event that has come and gone.
       const early = state.openedEarly.includes(action.table);
-      const failed = state.errors.some((error) => error.table === action.table && !error.name);
-      const status = early || failed ? 'loaded' : action.status;
+      const failure = state.errors.find((error) => error.table === action.table && !error.name);
+      const status = failure ? 'failed' : early ? 'loaded' : action.status;
       // `path`: the file being imported, which tells its failure from a failed export.
-      const entry = { table: action.table, name: action.name, status, ...(action.path ? { path: action.path } : {}) };
+      const entry = {
+        table: action.table,
+        name: action.name,
+        status,
+        ...(action.path ? { path: action.path } : {}),
+        ...(failure ? { failure: failure.message } : {}),
+      };
       const next = withFiles(state, [...state.files, entry]);
+      const importAction = action.path || action.status === 'loading' ? 'read' : 'create';
       return {
         ...next,
         openedEarly: early
           ? state.openedEarly.filter((table) => table !== action.table)
           : state.openedEarly,
-        errors: failed
+        errors: failure
           ? state.errors.map((error) =>
-              error.table === action.table && !error.name ? { ...error, name: action.name } : error,
+              // Named now, and known as the failure of its import.
+              error.table === action.table && !error.name
+                ? { ...error, name: action.name, action: error.action ?? importAction }
+                : error,
             )
           : state.errors,
       };
@@ -89,22 +123,24 @@ export function sheetListReducer(state, action) {
     case 'failed': {
       const table = action.table ?? '';
       const entry = table ? state.files.find((file) => file.table === table) : undefined;
+      const kind = failedAction(entry, action);
       if (entry) {
-        // Only a sheet still loading ends here, and only by the failure of its own import (the
-        // payload names the imported file, or none for a new sheet). A failed export leaves the
-        // entry as it is, the same record: a new one would make its view load again and throw
-        // away the edits not applied yet, and a sheet still importing must go on loading.
-        const ownFailure = !action.path || !entry.path || action.path === entry.path;
-        const next = entry.status === 'loading' && ownFailure ? withFiles(state, markLoaded(state.files, table)) : state;
+        // Only the sheet's own import (or building) ends in a failed sheet: one still loading,
+        // or a new sheet, whose table is gone. A failed export leaves the entry as it is, the
+        // same record: a new one would make its view load again and throw away the edits not
+        // applied yet, and a sheet still importing must go on loading.
+        const ends = entry.status !== 'failed' && (kind === 'read' ? entry.status === 'loading' : kind === 'create');
+        const next = ends && !action.action ? withFiles(state, markFailed(state.files, table, action.message ?? '')) : state;
         // The payload of an import and of an export look alike; a failed export keeps its
         // target's name beside the sheet's so that the user can tell which one failed.
-        return pushError(next, { table, name: entry.name, file: action.file ?? '', message: action.message });
+        return pushError(next, { table, name: entry.name, file: action.file ?? '', message: action.message, action: kind });
       }
       return pushError(state, {
         table,
         name: action.name ?? '',
         file: action.file ?? '',
         message: action.message ?? '',
+        action: kind,
       });
     }
     case 'dismissError':
