@@ -48,10 +48,17 @@ void append_console_value(std::string& out, sqlite3_stmt* stmt, int index) {
 namespace {
 
 // The fewest bytes that a value's text takes in the answer, known before it is written: a
-// blob's byte writes at least "0, ", any other value at least its own bytes.
+// text at least its own bytes, a blob's byte at least "0, ". Numbers are short and are not
+// asked for their size, which would convert them to text before their type is read.
 std::size_t least_answer_bytes(sqlite3_stmt* stmt, int index) {
-  const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, index));
-  return sqlite3_column_type(stmt, index) == SQLITE_BLOB ? bytes * 3 : bytes;
+  switch (sqlite3_column_type(stmt, index)) {
+    case SQLITE_TEXT:
+      return static_cast<std::size_t>(sqlite3_column_bytes(stmt, index));
+    case SQLITE_BLOB:
+      return static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)) * 3;
+    default:
+      return 0;
+  }
 }
 
 // Grows the answer by doubling, but never to more than the bound at once: the string's own
@@ -93,10 +100,11 @@ Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64
             json.push_back('[');
             for (int i = 0; i < columns; ++i) {
               // Looked at before each value: one wide cell can be as large as the bound.
-              if (json.size() + least_answer_bytes(row, i) > kConsoleAnswerLimit) {
+              const std::size_t least = least_answer_bytes(row, i);
+              if (json.size() + least > kConsoleAnswerLimit) {
                 return Status::error(too_large_text(rows));
               }
-              make_room(json, least_answer_bytes(row, i) + 8);
+              make_room(json, least + 32);
               if (i > 0) json.push_back(',');
               append_console_value(json, row, i);
             }
