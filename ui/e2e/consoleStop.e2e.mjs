@@ -1,10 +1,11 @@
 // A console query that never ends, in the real program: while it runs both windows are
 // served (the main window paints, its dialogs open and close, the layer's own commands
-// answer), the console's stop control ends it with the error tab, and closing the console
-// window ends it too, so that the next command runs.
+// answer, a page it asks for waits under its overlay), the console's stop control ends it
+// with the error tab, and closing the console window ends it too, so that the next command
+// runs.
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
-import { check, clickTool, openedDialog } from './gridPage.mjs';
+import { cellTexts, check, clickTool, noOverlay, openedDialog } from './gridPage.mjs';
 
 export const timeout = 90000;
 
@@ -92,6 +93,13 @@ export const tests = [
         await (await app.find('.advanced-settings-dialog .btn-close')).click();
         await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the dialog to close' });
       }
+      // A page asked for now waits behind the query: the grid shows its overlay, and the
+      // window goes on painting under it (slowly: the overlay's blur is drawn in software
+      // here), where a window that waited on the core would paint nothing.
+      await clickTool(app, 'tooltip-sql-select');
+      await app.waitForElement('[data-testid="loading-overlay"]', 10000);
+      const framesWaiting = await framesIn(app, 2000);
+      check(framesWaiting >= 2, `the main window painted ${framesWaiting} frames in two seconds while its page waited`);
       // The query still runs: the console still offers to stop it.
       await app.driver.switchTo().window(handles.console);
       check((await app.findAll('[data-testid="stop-button"]')).length === 1, 'the stop control went');
@@ -106,9 +114,13 @@ export const tests = [
       const text = await app.exec(`return document.querySelector('[data-testid="query-error"]').textContent`);
       check(text === 'interrupted', `the error text: ${text}`);
       check((await app.findAll('[data-testid="loading-overlay"]')).length === 0, 'the overlay stayed');
-      // The connection is free again: the next query answers.
+      // The connection is free again: the next query answers, and the main window's page that
+      // waited behind the stopped query is shown.
       const next = await app.invoke('invoke_query_console', { query: "SELECT 'free'" });
       check(JSON.stringify(next.ok) === '[["free"]]', `the next query: ${JSON.stringify(next)}`);
+      await app.driver.switchTo().window(handles.main);
+      await noOverlay(app);
+      check((await cellTexts(app))[0]?.includes('apple'), `the page: ${JSON.stringify(await cellTexts(app))}`);
     },
   ],
   [
