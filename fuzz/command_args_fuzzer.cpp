@@ -38,7 +38,8 @@ json to_json(const gridlark::CommandCall& call) {
       [](const auto& c) -> json {
         using Call = std::decay_t<decltype(c)>;
         using namespace gridlark;
-        if constexpr (std::is_same_v<Call, InitCall> || std::is_same_v<Call, ToMemoryBaseCall>) {
+        if constexpr (std::is_same_v<Call, InitCall> || std::is_same_v<Call, ToMemoryBaseCall> ||
+                      std::is_same_v<Call, QueryConsoleStopCall>) {
           return json::object();
         } else if constexpr (std::is_same_v<Call, OpenCall> ||
                              std::is_same_v<Call, ToFileBaseCall>) {
@@ -113,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(rejection->find("but the IPC call used a bytes payload") != std::string::npos,
               "a bytes payload is named as such");
       } else {
-        check(command == "invoke_init" || command == "invoke_to_memory_base",
+        check(command == "invoke_init" || command == "invoke_to_memory_base" ||
+                  command == "invoke_query_console_stop",
               "only the commands without keys accept a bytes payload");
       }
     }

@@ -20,6 +20,7 @@
 #include "common/status.h"
 #include "db_manager/sqlite_handles.h"
 #include "db_manager/statement_cache.h"
+#include "db_manager/statement_stop.h"
 
 namespace gridlark {
 
@@ -75,6 +76,8 @@ class SharedConnection {
   LockedConnection lock_for_worker();
   // How many commands wait for the lock now.
   int commands_waiting();
+  // The stops of long statements; used without the lock.
+  StatementStop& stops() noexcept { return stops_; }
 
  private:
   friend class LockedConnection;
@@ -85,6 +88,7 @@ class SharedConnection {
   std::mutex gate_mutex_;
   std::condition_variable gate_;
   int commands_waiting_ = 0;
+  StatementStop stops_;
 };
 
 using ConnectionHandle = std::shared_ptr<SharedConnection>;

@@ -6,7 +6,9 @@
 //         "bytes": true stands for a call that carried raw bytes instead of JSON arguments)
 // stdout: {"id": <id>, "ok": <answer>} | {"id": <id>, "err": <text>}
 //         {"event": "<name>", "payload": <payload>}
-// Requests run one at a time in order, like the event loop. A line that is not a request (not
+// Requests run on a command thread one at a time in the order read, as the program runs them;
+// the stop of a console query runs as soon as it is read, so its answer may come before those
+// of earlier requests (answers carry their ids). A line that is not a request (not
 // JSON, nested deeper than kMaxNesting, a "bytes" that is not a boolean) is answered with an
 // "err" line and the driver goes on. At the end of stdin the driver waits for every worker to
 // finish, then exits 0. The driver's own arguments are the command line that invoke_init
@@ -17,11 +19,12 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "db_manager/db_manager.h"
-#include "invoke/command/dispatcher.h"
+#include "invoke/command/command_thread.h"
 #include "invoke/event_sink.h"
 #include "invoke/worker/spawn.h"
 
@@ -96,6 +99,7 @@ int main() {
   LineWriter out;
   gridlark::DbManager db;
   auto events = std::make_shared<DriverEvents>(out);
+  gridlark::CommandThread commands(db);
 
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -106,7 +110,7 @@ int main() {
                                 std::to_string(kMaxNesting) + " levels"));
       continue;
     }
-    const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
+    nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
     if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
         !request["cmd"].is_string()) {
       out.write(answer_line(nullptr, false, "driver: not a request line: " + line));
@@ -120,19 +124,22 @@ int main() {
       continue;
     }
     const bool bytes_payload = bytes_member != request.end() && bytes_member->get<bool>();
-    const std::string& command = request["cmd"].get_ref<const std::string&>();
-    static const nlohmann::json kNoArgs = nlohmann::json::object();
+    std::string command = request["cmd"].get<std::string>();
     const auto args_member = request.find("args");
-    const nlohmann::json* args = args_member != request.end() ? &*args_member : &kNoArgs;
-
-    gridlark::Request call{command, bytes_payload ? nullptr : args, &db, events};
-    auto answer = gridlark::command_dispatcher(call);
-    if (!answer) {
-      out.write(answer_line(id, false, "Command " + command + " not found"));
-    } else {
-      out.write(answer_line(id, answer->ok, answer->body));
+    std::optional<nlohmann::json> sent_args;
+    if (!bytes_payload) {
+      sent_args = args_member != request.end() ? std::move(*args_member) : nlohmann::json::object();
     }
+    commands.send(command, std::move(sent_args), events,
+                  [&out, id, command](std::optional<gridlark::Answer> answer) {
+                    if (!answer) {
+                      out.write(answer_line(id, false, "Command " + command + " not found"));
+                    } else {
+                      out.write(answer_line(id, answer->ok, answer->body));
+                    }
+                  });
   }
+  commands.wait_idle();
   gridlark::wait_for_workers();
   return 0;
 }

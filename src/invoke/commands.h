@@ -1,4 +1,4 @@
-// The bodies of the twelve commands, called by the dispatcher with extracted arguments. Each
+// The bodies of the commands, called by the dispatcher with extracted arguments. Each
 // answers a JSON result or a rejection text; none throws. The short ones hold the connection
 // lock for their whole body; the three that start workers answer once the thread runs.
 #pragma once
@@ -27,6 +27,11 @@ Answer invoke_to_file_base(DbManager& db, const std::string& file);
 Answer invoke_to_memory_base(DbManager& db);
 Answer invoke_table_name_change(DbManager& db, const std::string& old_name,
                                 const std::string& new_name);
-Answer invoke_query_console(DbManager& db, const std::string& query);
+// `ticket`: drawn from the connection's stops when the query was sent (0: drawn now), so that
+// a stop sent after it ends it even before it runs.
+Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64_t ticket = 0);
+// Stops every console query sent so far, running or waiting; takes no lock and waits for
+// nothing, so the command runs at once instead of in turn.
+Answer invoke_query_console_stop(DbManager& db);
 
 }  // namespace gridlark

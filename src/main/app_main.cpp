@@ -43,6 +43,7 @@ bool has_switch(int argc, char** argv, const char* name) {
   gridlark::ProgramEvents events;
   const std::shared_ptr<gridlark::AppEventSink> sink = events.sink;
   builder.manage(std::move(events));
+  builder.manage(gridlark::ProgramCommands{});
   builder.setup(gridlark::setup_hook);
 
   webview::AppContext context;
@@ -56,6 +57,8 @@ bool has_switch(int argc, char** argv, const char* name) {
     gridlark::fatal("error while running the application: " + built.message());
   }
   sink->attach(app.get());
+  app->state<gridlark::ProgramCommands>().thread =
+      std::make_shared<gridlark::CommandThread>(app->state<gridlark::DbManager>());
   const int code = app->run();
   // Detached workers may still be running and emitting: the process ends here, at once,
   // without destroying the application under them.

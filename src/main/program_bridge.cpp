@@ -1,10 +1,11 @@
 #include "main/program_bridge.h"
 
-#include <new>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "common/fatal.h"
-#include "db_manager/db_manager.h"
-#include "invoke/command/dispatcher.h"
+#include "invoke/command/extraction.h"
 
 namespace gridlark {
 
@@ -14,18 +15,24 @@ void AppEventSink::emit(std::string_view event, std::string payload_json) {
   app->emit(std::string(event), std::move(payload_json));
 }
 
-std::optional<webview::Reply> invoke_program_command(const webview::InvokeCall& call) {
-  try {
-    Request request{call.command, &call.args, &call.app.state<DbManager>(),
-                    call.app.state<ProgramEvents>().sink};
-    std::optional<Answer> answer = command_dispatcher(request);
-    if (!answer) return std::nullopt;
-    return webview::Reply{answer->ok, std::move(answer->body)};
-  } catch (const std::bad_alloc&) {
-    // The dispatcher answers a command that ran out of memory itself; this keeps the bridge's
-    // own share from ending the program all the same.
-    return webview::Reply::error(out_of_memory_text(call.command));
+bool invoke_program_command(const webview::InvokeCall& call, const webview::LateReply& reply) {
+  // Told apart here, not on the command thread: the layer must know at once whether the name
+  // is the program's.
+  if (!is_command_name(call.command)) return false;
+  const std::shared_ptr<CommandThread>& commands = call.app.state<ProgramCommands>().thread;
+  require(commands != nullptr, "a command arrived before the command thread was started");
+  const std::uint64_t ticket =
+      commands->send(std::string(call.command), call.args, call.app.state<ProgramEvents>().sink,
+                     [reply](std::optional<Answer> answer) {
+                       // Every name sent is one of the program's, so the dispatcher answers.
+                       require(answer.has_value(), "a program command was not dispatched");
+                       reply(webview::Reply{answer->ok, std::move(answer->body)});
+                     });
+  if (ticket != 0) {
+    // The console window closed while its query ran or waited: nobody will see the answer.
+    reply.on_abandoned([thread = commands, ticket] { thread->stop_console_through(ticket); });
   }
+  return true;
 }
 
 }  // namespace gridlark

@@ -1,11 +1,12 @@
-// Where the program's core meets the web-view layer: page calls go to the core's
-// command_dispatcher, and the core's events go to every window.
+// Where the program's core meets the web-view layer: page calls go to the core's commands on
+// the command thread, their answers come back to the event loop, and the core's events go to
+// every window.
 #pragma once
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
+#include "invoke/command/command_thread.h"
 #include "invoke/event_sink.h"
 #include "webview/core/app.h"
 
@@ -27,7 +28,14 @@ struct ProgramEvents {
   std::shared_ptr<AppEventSink> sink = std::make_shared<AppEventSink>();
 };
 
-// The layer's invoke handler: the program's twelve commands, from any window.
-std::optional<webview::Reply> invoke_program_command(const webview::InvokeCall& call);
+// Managed state: the thread that runs the commands, started once the application (and with it
+// the managed DbManager) exists, before its event loop runs.
+struct ProgramCommands {
+  std::shared_ptr<CommandThread> thread;
+};
+
+// The layer's invoke handler: the program's commands, from any window. Each is sent to the
+// command thread and answered from there; a console query whose window closes is stopped.
+bool invoke_program_command(const webview::InvokeCall& call, const webview::LateReply& reply);
 
 }  // namespace gridlark

@@ -57,8 +57,9 @@ std::string kept_fingerprint(DriverProcess& d) {
   return scalar(d, "SELECT count(*) || ':' || total(length(v)) FROM kept");
 }
 
-// Answers larger than the memory left: each command is rejected with a clear text, and the
-// next command finds the connection free and every sheet as it was.
+// Answers larger than the memory left: each command is rejected with a clear text (a console
+// answer meets its own bound first), and the next command finds the connection free and every
+// sheet as it was.
 TEST(OutOfMemory, AnAnswerTooLargeToBuildIsRejected) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator ends the process instead";
   auto d = driver_with_memory_limit(kAddressSpace);
@@ -81,13 +82,15 @@ TEST(OutOfMemory, AnAnswerTooLargeToBuildIsRejected) {
     const char* what;
     std::string cmd;
     json args;
+    const char* text_start;
   };
   const Case cases[] = {
       {"a console result of about 1 GB",
        "invoke_query_console",
        {{"query",
          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) "
-         "SELECT i, printf('%.200c', 'x') FROM n"}}},
+         "SELECT i, printf('%.200c', 'x') FROM n"}},
+       "the answer of invoke_query_console is larger than 256 MiB"},
       {"a page of about 800 MB",
        "invoke_select",
        {{"table", "wide"},
@@ -95,13 +98,14 @@ TEST(OutOfMemory, AnAnswerTooLargeToBuildIsRejected) {
         {"offset", 0},
         {"limit", 8},
         {"order", json::object()},
-        {"filters", json::array()}}},
+        {"filters", json::array()}},
+       "out of memory"},
   };
   for (const auto& c : cases) {
     const json answer = d->call(c.cmd, c.args);
     ASSERT_TRUE(answer.contains("err")) << c.what;
     const std::string text = answer["err"].get<std::string>();
-    EXPECT_TRUE(is_out_of_memory_text(text)) << c.what << ": " << text;
+    EXPECT_TRUE(text.starts_with(c.text_start)) << c.what << ": " << text;
     EXPECT_EQ(kept_fingerprint(*d), kept) << c.what;
     EXPECT_EQ(scalar(*d, "SELECT count(*) FROM wide"), "8") << c.what;
   }

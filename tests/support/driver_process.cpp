@@ -103,8 +103,39 @@ nlohmann::json DriverProcess::call_raw(const std::string& request_line) {
 }
 
 nlohmann::json DriverProcess::call(const std::string& cmd, const nlohmann::json& args) {
-  nlohmann::json request{{"id", next_id_++}, {"cmd", cmd}, {"args", args}};
-  return call_raw(request.dump());
+  return answer(send(cmd, args));
+}
+
+long DriverProcess::send(const std::string& cmd, const nlohmann::json& args) {
+  const long id = next_id_++;
+  const std::string text = nlohmann::json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump() + "\n";
+  if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    ADD_FAILURE() << "driver stdin closed";
+  }
+  return id;
+}
+
+nlohmann::json DriverProcess::answer(long id, std::chrono::milliseconds timeout) {
+  for (auto it = early_answers_.begin(); it != early_answers_.end(); ++it) {
+    if ((*it)["id"] == id) {
+      nlohmann::json found = std::move(*it);
+      early_answers_.erase(it);
+      return found;
+    }
+  }
+  std::string line;
+  while (read_line(line, timeout)) {
+    auto parsed = nlohmann::json::parse(line);
+    if (parsed.contains("event")) {
+      note_event(parsed);
+    } else if (parsed["id"] == id) {
+      return parsed;
+    } else {
+      early_answers_.push_back(std::move(parsed));
+    }
+  }
+  ADD_FAILURE() << "no answer from the driver for request " << id;
+  return nullptr;
 }
 
 nlohmann::json DriverProcess::ok(const std::string& cmd, const nlohmann::json& args) {

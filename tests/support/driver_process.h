@@ -23,6 +23,11 @@ class DriverProcess {
   // that arrive meanwhile are kept for wait_event().
   nlohmann::json call(const std::string& cmd,
                       const nlohmann::json& args = nlohmann::json::object());
+  // Sends one request without waiting; answers its id for answer().
+  long send(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+  // Waits for the answer line of request `id`; answers of other requests that arrive first are
+  // kept for their own answer() call, events for wait_event().
+  nlohmann::json answer(long id, std::chrono::milliseconds timeout = std::chrono::seconds(120));
   // Sends a raw request line (any text) and answers the next answer line.
   nlohmann::json call_raw(const std::string& line);
 
@@ -52,6 +57,7 @@ class DriverProcess {
   std::string buffer_;
   long next_id_ = 1;
   std::deque<nlohmann::json> pending_events_;
+  std::vector<nlohmann::json> early_answers_;
   std::vector<nlohmann::json> all_events_;
 };
 

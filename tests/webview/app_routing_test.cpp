@@ -114,14 +114,25 @@ class AppRouting : public ::testing::Test {
     Builder builder;
     builder.plugin(clipboard_plugin());
     builder.plugin(dialog_plugin());
-    builder.invoke_handler([this](const InvokeCall& call) -> std::optional<Reply> {
+    builder.invoke_handler([this](const InvokeCall& call, const LateReply& reply) {
       handled.push_back(std::string(call.command) + "@" + call.window);
-      if (call.command == "invoke_echo") return Reply::json(call.args.dump());
-      if (call.command == "invoke_fail") return Reply::error("no such table: T1");
-      if (call.command == "invoke_count") {
-        return Reply::json(std::to_string(++call.app.state<Counter>().value));
+      if (call.command == "invoke_echo") {
+        reply(Reply::json(call.args.dump()));
+      } else if (call.command == "invoke_fail") {
+        reply(Reply::error("no such table: T1"));
+      } else if (call.command == "invoke_count") {
+        reply(Reply::json(std::to_string(++call.app.state<Counter>().value)));
+      } else if (call.command == "invoke_later") {
+        // Kept to be answered by the test, as a command thread would.
+        const std::string tag = call.args.value("tag", "");
+        reply.on_abandoned([this, tag] { abandoned.push_back(tag); });
+        taken.push_back(reply);
+      } else if (call.command == "invoke_dropped") {
+        // Taken and then lost without an answer.
+      } else {
+        return false;
       }
-      return std::nullopt;
+      return true;
     });
     builder.manage(Counter{41});
     builder.setup([this](App& built) {
@@ -134,11 +145,21 @@ class AppRouting : public ::testing::Test {
     app->run();
   }
 
-  // Sends a page call from `window`; answers the reply text if it came at once.
+  // Sends a page call from `window` and runs the loop's tasks; answers the reply text if it
+  // came by then.
   std::string call(const std::string& window, const std::string& text) {
-    std::string reply = "<none>";
-    record.host->on_message(window, text, [&reply](std::string envelope) { reply = envelope; });
-    return reply;
+    auto reply = std::make_shared<std::string>("<none>");
+    record.host->on_message(window, text, [reply](std::string envelope) { *reply = envelope; });
+    drain();
+    return *reply;
+  }
+  // Sends a page call whose answer, whenever it comes, is noted in `answers` as
+  // "<name>:<envelope>".
+  void send(const std::string& window, const std::string& name, const std::string& cmd,
+            const nlohmann::json& args) {
+    record.host->on_message(
+        window, nlohmann::json({{"cmd", cmd}, {"args", args}}).dump(),
+        [this, name](std::string envelope) { answers.push_back(name + ":" + envelope); });
   }
   std::string call(const std::string& window, const std::string& cmd, const nlohmann::json& args) {
     return call(window, nlohmann::json({{"cmd", cmd}, {"args", args}}).dump());
@@ -159,6 +180,9 @@ class AppRouting : public ::testing::Test {
   FakeBackend::Record record;
   std::unique_ptr<App> app;
   std::vector<std::string> handled;
+  std::vector<LateReply> taken;
+  std::vector<std::string> answers;
+  std::vector<std::string> abandoned;
   bool setup_saw_main = false;
 };
 
@@ -226,6 +250,80 @@ TEST_F(AppRouting, ARequestNestedTooDeepIsRefusedAndTheChannelGoesOn) {
   EXPECT_EQ(call("main", deep), R"({"err":"malformed request: nested deeper than 256 levels"})");
   EXPECT_EQ(call("main", "invoke_echo", {{"a", 1}}), R"({"ok":{"a":1}})");
   EXPECT_EQ(handled, std::vector<std::string>{"invoke_echo@main"});
+}
+
+// The handler keeps a call and answers it from another thread: the page gets the answer only
+// when the loop runs it, and the loop serves other calls meanwhile.
+TEST_F(AppRouting, AHandlerAnswersLaterFromAnotherThread) {
+  start();
+  send("main", "slow", "invoke_later", {{"tag", "slow"}});
+  drain();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(call("main", "invoke_echo", {{"a", 1}}), R"({"ok":{"a":1}})");
+  std::thread worker([reply = taken[0]] {
+    reply(Reply::json("[1,2]"));
+    reply(Reply::json("\"a second answer counts for nothing\""));
+  });
+  worker.join();
+  EXPECT_TRUE(answers.empty()) << "answered off the loop thread";
+  drain();
+  EXPECT_EQ(answers, std::vector<std::string>{R"(slow:{"ok":[1,2]})"});
+  EXPECT_TRUE(abandoned.empty());
+}
+
+// Answers reach their pages in the order in which they were given, whatever the order of the
+// calls, and errors travel the same road.
+TEST_F(AppRouting, LateAnswersArriveInTheOrderGiven) {
+  start();
+  call("main", "plugin:webview|create_webview_window", {{"label", "editor-sql"}});
+  send("main", "a", "invoke_later", {{"tag", "a"}});
+  send("editor-sql", "b", "invoke_later", {{"tag", "b"}});
+  send("main", "c", "invoke_later", {{"tag", "c"}});
+  drain();
+  ASSERT_EQ(taken.size(), 3u);
+  std::thread worker([this] {
+    taken[1](Reply::json("2"));
+    taken[0](Reply::error("interrupted"));
+    taken[2](Reply::null());
+  });
+  worker.join();
+  drain();
+  EXPECT_EQ(answers, (std::vector<std::string>{R"(b:{"ok":2})", R"(a:{"err":"interrupted"})",
+                                               R"(c:{"ok":null})"}));
+}
+
+// The window closes while its call is under way: the handler is told at once, and the answer
+// that comes later is dropped, while the other window's call is still answered.
+TEST_F(AppRouting, ALateAnswerForAClosedWindowIsDropped) {
+  start();
+  call("main", "plugin:webview|create_webview_window", {{"label", "editor-sql"}});
+  send("editor-sql", "query", "invoke_later", {{"tag", "query"}});
+  send("main", "page", "invoke_later", {{"tag", "page"}});
+  drain();
+  ASSERT_EQ(taken.size(), 2u);
+  record.host->on_window_closed("editor-sql");
+  EXPECT_EQ(abandoned, std::vector<std::string>{"query"});
+  std::thread worker([this] {
+    taken[0](Reply::json("\"too late\""));
+    taken[1](Reply::json("\"page\""));
+  });
+  worker.join();
+  drain();
+  EXPECT_EQ(answers, std::vector<std::string>{R"(page:{"ok":"page"})"});
+  // A window of the same label opened afterwards gets nothing meant for the old one.
+  call("main", "plugin:webview|create_webview_window", {{"label", "editor-sql"}});
+  taken[0](Reply::json("\"later still\""));
+  drain();
+  EXPECT_EQ(answers.size(), 1u);
+  EXPECT_EQ(abandoned.size(), 1u);
+}
+
+// A call that the handler took and then lost is rejected, not left pending for good.
+TEST_F(AppRouting, ACallTakenAndNeverAnsweredIsRejected) {
+  start();
+  EXPECT_EQ(call("main", "invoke_dropped", {}),
+            R"({"err":"the call of invoke_dropped was not answered"})");
 }
 
 TEST_F(AppRouting, ManagedStateReachesTheHandler) {

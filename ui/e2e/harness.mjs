@@ -159,8 +159,9 @@ export async function stopDisplay() {
   xserver = null;
 }
 
-export async function launch({ args = [], env = {}, timeout = 30000 } = {}) {
-  if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} does not exist: build the program first`);
+// `program`: another build of the program (a benchmark's baseline); this build by default.
+export async function launch({ args = [], env = {}, timeout = 30000, program = PROGRAM } = {}) {
+  if (!existsSync(program)) throw new Error(`${program} does not exist: build the program first`);
   const display = await startDisplay();
   const port = await freePort();
   const childEnv = {
@@ -183,7 +184,7 @@ export async function launch({ args = [], env = {}, timeout = 30000 } = {}) {
     );
     const caps = new Capabilities();
     caps.set('browserName', 'Gridlark');
-    caps.set('webkitgtk:browserOptions', { binary: PROGRAM, args: ['--automation', ...args] });
+    caps.set('webkitgtk:browserOptions', { binary: program, args: ['--automation', ...args] });
     const driver = await withTimeout(
       new Builder().usingServer(server).withCapabilities(caps).build(),
       timeout,

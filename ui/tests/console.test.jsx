@@ -238,6 +238,32 @@ describe('running a query', () => {
     expect(JSON.parse(text('[data-testid="grid"]'))).toEqual([['1']]);
   });
 
+  it('the stop control on the overlay stops the query, which ends in the error tab', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const query = deferred();
+    invoke.mockImplementation((command) =>
+      command === 'invoke_query_console' ? query.promise : Promise.resolve(null),
+    );
+    await type('SELECT count(*) FROM forever');
+    expect($('[data-testid="stop-button"]')).toBeNull();
+    await click(runButton());
+    const stop = $('[data-testid="stop-button"]');
+    expect(stop.textContent).toBe('停止');
+    await click(stop);
+    expect(invoke).toHaveBeenLastCalledWith('invoke_query_console_stop');
+    // The query ends when the native side answers it, not when the stop is asked for.
+    expect(container.textContent).toContain('データを処理しています...');
+    await act(async () => {
+      query.reject('interrupted');
+    });
+    await settle();
+    expect(activeTabTitle()).toBe('エラー');
+    expect(text('[data-testid="query-error"]')).toBe('interrupted');
+    expect($('[data-testid="stop-button"]')).toBeNull();
+    expect(container.textContent).not.toContain('データを処理しています...');
+    errors.mockRestore();
+  });
+
   it('a failing statement shows its error in a tab of its own and clears the overlay', async () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     invoke.mockResolvedValueOnce([['1']]).mockRejectedValueOnce('no such table: nope');

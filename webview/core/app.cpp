@@ -12,7 +12,62 @@
 
 namespace webview {
 
+struct LateReply::State {
+  App* app = nullptr;
+  std::uint64_t id = 0;
+  std::string command;
+  std::atomic<bool> answered{false};
+
+  void answer(const Reply& reply);
+  ~State() {
+    if (!answered.load()) answer(Reply::error("the call of " + command + " was not answered"));
+  }
+};
+
+void LateReply::State::answer(const Reply& reply) {
+  if (answered.exchange(true)) return;
+  std::string envelope;
+  // Encoded on the answering thread: a large answer's copy is no work for the event loop.
+  try {
+    envelope = encode_reply(reply);
+  } catch (const std::bad_alloc&) {
+    // An answer that fits in memory once may not fit twice (its envelope is a copy).
+    envelope = encode_reply(
+        Reply::error("out of memory: the answer of " + command + " is too large to send"));
+  }
+  App* owner = app;
+  owner->backend_->post([owner, call = id, text = std::move(envelope)]() mutable {
+    owner->finish_call(call, std::move(text));
+  });
+}
+
+void LateReply::operator()(Reply reply) const { state_->answer(reply); }
+
+void LateReply::on_abandoned(std::function<void()> abandoned) const {
+  const auto it = state_->app->pending_calls_.find(state_->id);
+  if (it != state_->app->pending_calls_.end()) it->second.abandoned = std::move(abandoned);
+}
+
 App::~App() = default;
+
+LateReply App::take_call(const std::string& window, const std::string& command, ReplyFn reply) {
+  const std::uint64_t id = next_call_++;
+  pending_calls_.emplace(id, PendingCall{window, std::move(reply), {}});
+  auto state = std::make_shared<LateReply::State>();
+  state->app = this;
+  state->id = id;
+  state->command = command;
+  return LateReply(std::move(state));
+}
+
+void App::finish_call(std::uint64_t id, std::string envelope) {
+  const auto it = pending_calls_.find(id);
+  // Gone: its window closed, and the page that asked with it.
+  if (it == pending_calls_.end()) return;
+  ReplyFn reply = std::move(it->second.reply);
+  pending_calls_.erase(it);
+  reply(std::move(envelope));
+}
 
 int App::run() { return backend_->run(); }
 
@@ -164,13 +219,15 @@ void App::route(const std::string& window, std::string text, ReplyFn reply) {
       reply(encode_reply(Reply::error(command_not_found(request.command))));
       return;
     }
-    InvokeCall call{*this, window, request.command, request.args};
-    const std::optional<Reply> answer = invoke_handler_(call);
-    // Encoded in place: a copy of a large answer would need its memory once more.
-    if (answer) {
-      reply(encode_reply(*answer));
-    } else {
-      reply(encode_reply(Reply::error(command_not_found(request.command))));
+    const LateReply late = take_call(window, request.command, std::move(reply));
+    try {
+      InvokeCall call{*this, window, request.command, request.args};
+      if (!invoke_handler_(call, late)) late(Reply::error(command_not_found(request.command)));
+    } catch (const std::bad_alloc&) {
+      late(Reply::error("out of memory: the answer of " + request.command +
+                        " is too large to send"));
+    } catch (const std::exception& e) {
+      late(Reply::error("invalid args for command " + request.command + ": " + e.what()));
     }
   } catch (const std::bad_alloc&) {
     // An answer that fits in memory once may not fit twice (its envelope is a copy).
@@ -211,6 +268,16 @@ void App::on_file_drop(const std::string& window, std::vector<std::string> paths
 }
 
 void App::on_window_closed(const std::string& window) {
+  std::vector<std::function<void()>> abandoned;
+  for (auto it = pending_calls_.begin(); it != pending_calls_.end();) {
+    if (it->second.window != window) {
+      ++it;
+      continue;
+    }
+    if (it->second.abandoned) abandoned.push_back(std::move(it->second.abandoned));
+    it = pending_calls_.erase(it);
+  }
+  for (auto& fn : abandoned) fn();
   windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                 [&](const WindowState& w) { return w.label == window; }),
                  windows_.end());

@@ -6,10 +6,15 @@
 // the capabilities for the calling window (the automation commands exist only under
 // automation and need none); any other name goes to the invoke handler, which reports
 // whether it handled it. Nothing handled: "Command <name> not found".
+//
+// The invoke handler need not answer at once: it may hand the call's LateReply to another
+// thread and answer from there, while the event loop goes on serving every window.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,8 +41,31 @@ struct InvokeCall {
   const nlohmann::json& args;
 };
 
-// nullopt: not handled (not one of the program's commands).
-using InvokeHandler = std::function<std::optional<Reply>(const InvokeCall&)>;
+class App;
+
+// Answers one call of the invoke handler, now or later, from any thread. The first answer
+// counts; later ones do nothing. Answers reach their pages on the event-loop thread in the
+// order in which they were given, and one for a window that has closed meanwhile is dropped.
+// A call whose every LateReply is gone without an answer is rejected, so no page waits for
+// good.
+class LateReply {
+ public:
+  void operator()(Reply reply) const;
+  // Runs `abandoned` on the event-loop thread when the calling window closes before the call
+  // is answered: no page waits for the answer any more, and work done only for it can stop.
+  // Event-loop thread only.
+  void on_abandoned(std::function<void()> abandoned) const;
+
+ private:
+  friend class App;
+  struct State;
+  explicit LateReply(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
+// false: not handled (not one of the program's commands); the layer answers the call then.
+// true: the handler answers the call through `reply`, now or later.
+using InvokeHandler = std::function<bool(const InvokeCall&, const LateReply& reply)>;
 using SetupHook = std::function<Status(App&)>;
 
 struct WindowInfo {
@@ -94,6 +122,8 @@ class App final : private BackendHost {
 
  private:
   friend class Builder;
+  friend struct LateReply::State;
+  friend class LateReply;
   App() = default;
 
   struct WindowState {
@@ -101,7 +131,15 @@ class App final : private BackendHost {
     std::string title;
     std::map<std::uint64_t, std::string> listeners;  // handler id -> event
   };
+  // A call of the invoke handler that waits for its answer.
+  struct PendingCall {
+    std::string window;
+    ReplyFn reply;
+    std::function<void()> abandoned;
+  };
   WindowState* find_window(std::string_view label);
+  LateReply take_call(const std::string& window, const std::string& command, ReplyFn reply);
+  void finish_call(std::uint64_t id, std::string envelope);
   void deliver(const std::string& window, const std::string& event, const std::string& payload);
   void route(const std::string& window, std::string text, ReplyFn reply);
   std::string window_init_script(const std::string& label) const;
@@ -130,6 +168,8 @@ class App final : private BackendHost {
   std::map<std::type_index, std::shared_ptr<void>> state_;
   std::vector<WindowState> windows_;
   ScriptedAnswers scripted_;
+  std::map<std::uint64_t, PendingCall> pending_calls_;
+  std::uint64_t next_call_ = 1;
 };
 
 class Builder {

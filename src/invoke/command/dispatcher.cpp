@@ -47,9 +47,11 @@ Answer run(const Request& request, CommandCall& call) {
           return invoke_to_memory_base(manager(request));
         } else if constexpr (std::is_same_v<Call, TableNameChangeCall>) {
           return invoke_table_name_change(manager(request), c.old_name, c.new_name);
+        } else if constexpr (std::is_same_v<Call, QueryConsoleCall>) {
+          return invoke_query_console(manager(request), c.query, request.console_ticket);
         } else {
-          static_assert(std::is_same_v<Call, QueryConsoleCall>, "a command without a body");
-          return invoke_query_console(manager(request), c.query);
+          static_assert(std::is_same_v<Call, QueryConsoleStopCall>, "a command without a body");
+          return invoke_query_console_stop(manager(request));
         }
       },
       call);
@@ -72,6 +74,10 @@ std::optional<Answer> command_dispatcher(const Request& request) {
     return Answer::reject(out_of_memory_text(request.command));
   }
 }
+
+bool runs_at_once(std::string_view command) { return command == "invoke_query_console_stop"; }
+
+bool is_console_query(std::string_view command) { return command == "invoke_query_console"; }
 
 std::string out_of_memory_text(std::string_view command) {
   return "out of memory: the answer of " + std::string(command) + " is too large to build";

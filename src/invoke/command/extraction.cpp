@@ -106,6 +106,8 @@ constexpr Entry kTable[] = {
      [](ArgReader&) -> Extraction { return CommandCall{ToMemoryBaseCall{}}; }},
     {"invoke_table_name_change", extract_table_name_change},
     {"invoke_query_console", extract_query_console},
+    {"invoke_query_console_stop",
+     [](ArgReader&) -> Extraction { return CommandCall{QueryConsoleStopCall{}}; }},
 };
 
 constexpr bool table_follows_names() {
@@ -118,6 +120,13 @@ constexpr bool table_follows_names() {
 static_assert(table_follows_names(), "every command name has exactly one extractor");
 
 }  // namespace
+
+bool is_command_name(std::string_view command) {
+  for (const auto name : kCommandNames) {
+    if (name == command) return true;
+  }
+  return false;
+}
 
 std::optional<Extraction> extract_command(std::string_view command, const json* args) {
   for (const auto& entry : kTable) {

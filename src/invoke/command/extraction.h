@@ -1,4 +1,4 @@
-// The command table: the twelve names and, for each, its keys in the order in which they are
+// The command table: the thirteen names and, for each, its keys in the order in which they are
 // read. Extraction is kept apart from running the bodies so that it can be exercised on its
 // own (the argument fuzzer feeds it arbitrary JSON without touching a database).
 #pragma once
@@ -52,17 +52,19 @@ struct TableNameChangeCall {
 struct QueryConsoleCall {
   std::string query;
 };
+struct QueryConsoleStopCall {};
 
-using CommandCall = std::variant<InitCall, OpenCall, CreateSheetCall, InfoCall, SelectCall,
-                                 UpdateCall, RemoveCall, ExportCall, ToFileBaseCall,
-                                 ToMemoryBaseCall, TableNameChangeCall, QueryConsoleCall>;
+using CommandCall =
+    std::variant<InitCall, OpenCall, CreateSheetCall, InfoCall, SelectCall, UpdateCall, RemoveCall,
+                 ExportCall, ToFileBaseCall, ToMemoryBaseCall, TableNameChangeCall,
+                 QueryConsoleCall, QueryConsoleStopCall>;
 
 // The outcome of extracting one request of a known command: its typed call, or the rejection
 // text of the first key that failed.
 using Extraction = std::variant<CommandCall, std::string>;
 
-// The twelve names, compared exactly (letter case included).
-inline constexpr std::array<std::string_view, 12> kCommandNames = {"invoke_init",
+// The thirteen names, compared exactly (letter case included).
+inline constexpr std::array<std::string_view, 13> kCommandNames = {"invoke_init",
                                                                    "invoke_open",
                                                                    "invoke_create_sheet",
                                                                    "invoke_info",
@@ -73,9 +75,13 @@ inline constexpr std::array<std::string_view, 12> kCommandNames = {"invoke_init"
                                                                    "invoke_to_file_base",
                                                                    "invoke_to_memory_base",
                                                                    "invoke_table_name_change",
-                                                                   "invoke_query_console"};
+                                                                   "invoke_query_console",
+                                                                   "invoke_query_console_stop"};
 
-// nullopt for a name that is not one of the twelve. `args` is nullptr for a call that carried
+// Whether `command` is one of the thirteen names.
+bool is_command_name(std::string_view command);
+
+// nullopt for a name that is not one of the thirteen. `args` is nullptr for a call that carried
 // raw bytes instead of JSON arguments.
 std::optional<Extraction> extract_command(std::string_view command, const nlohmann::json* args);
 

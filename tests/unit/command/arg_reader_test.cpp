@@ -210,7 +210,7 @@ TEST(CommandExtraction, SelectAndTwoKeyCommandsKeepTheirOrder) {
   EXPECT_EQ(c.record, 0u);
 }
 
-TEST(CommandExtraction, OnlyTheTwelveNamesAreKnown) {
+TEST(CommandExtraction, OnlyTheCommandNamesAreKnown) {
   const json args = json::object();
   for (auto name : gridlark::kCommandNames) {
     EXPECT_TRUE(gridlark::extract_command(name, &args).has_value()) << name;

@@ -25,7 +25,8 @@ const keyframes = `
   100% { transform: translateX(150%); width: 60%; }
 }`;
 
-export default function LoadingOverlay() {
+// `children`: what the waiting user may still do (the console's stop control), under the bar.
+export default function LoadingOverlay({ children = null }) {
   return (
     <div className="loading-overlay" style={layer} data-testid="loading-overlay">
       <style>{keyframes}</style>
@@ -54,6 +55,7 @@ export default function LoadingOverlay() {
             }}
           />
         </div>
+        {children}
       </div>
     </div>
   );

@@ -3,7 +3,8 @@ import Badge from 'react-bootstrap/Badge';
 import Tab from 'react-bootstrap/Tab';
 import Tabs from 'react-bootstrap/Tabs';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import { faCode, faTable, faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
+import Button from 'react-bootstrap/Button';
+import { faCode, faStop, faTable, faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
 import { invoke } from '../client/index.js';
 import { installKeyPolicy } from '../lib/keyPolicy.js';
 import { isRunShortcut } from '../lib/consoleKeys.js';
@@ -16,6 +17,7 @@ import {
   isRunnable,
   rowCount,
   runConsoleQuery,
+  stopConsoleQuery,
   tabIndexFromKey,
   tabKey,
 } from '../lib/consoleState.js';
@@ -63,6 +65,11 @@ export default function SqlConsole() {
   }, []);
 
   const runLatest = useCallback(() => runQuery(queryRef.current), [runQuery]);
+
+  const stopQuery = useCallback(
+    () => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) }),
+    [],
+  );
 
   const changeText = useCallback((text) => {
     queryRef.current = text;
@@ -168,7 +175,14 @@ export default function SqlConsole() {
           )}
         </Tabs>
       </div>
-      {running && <LoadingOverlay />}
+      {running && (
+        <LoadingOverlay>
+          <Button variant="outline-danger" size="sm" className="mt-3" onClick={stopQuery} data-testid="stop-button">
+            <FontAwesomeIcon icon={faStop} className="me-1" />
+            停止
+          </Button>
+        </LoadingOverlay>
+      )}
     </div>
   );
 }

@@ -63,6 +63,17 @@ export function consoleReducer(state, action) {
   }
 }
 
+// Asks the native side to stop the queries under way. The stop does not wait its turn behind
+// them; each stopped query then rejects with "interrupted", which its run shows like any
+// failure. Resolves once asked; never rejects.
+export async function stopConsoleQuery({ invoke, log }) {
+  try {
+    await invoke('invoke_query_console_stop');
+  } catch (error) {
+    log('クエリ停止エラー:', error);
+  }
+}
+
 // One run of `text`: sends it unchanged (not trimmed), reports the answer with the time it took,
 // and always reports when the call has settled. A rejection adds no answer; its text goes to
 // the web view's console and to onFailure. Resolves once the call has settled; never rejects.
