@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/fatal.h"
+#include "common/files_being_read.h"
 #include "invoke/import/inserter.h"
 #include "invoke/page/positions.h"
 #include "invoke/sheet/layout.h"
@@ -327,6 +328,8 @@ Status read_import_file(const std::string& path, ImportParseState& state) {
     if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
     InputFile file(fd);
     if (Status regular = require_regular_file(fd, path); !regular) return regular;
+    // Until the last line is read, no export of this program may replace the file.
+    const FileBeingRead reading(descriptor_identity(fd));
     return read_lines(file.get(), path, state, framer);
   } catch (const std::bad_alloc&) {
     // The parser keeps its batch whole when a line fails, so the rows before this line are
