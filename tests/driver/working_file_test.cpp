@@ -79,6 +79,27 @@ TEST(WorkingFile, ASecondProgramCannotTakeTheFile) {
   EXPECT_EQ(read_from_outside(file), SQLITE_OK);
 }
 
+// Opening the working file, or its log, as a CSV would read database pages as text, and the
+// end of the reading would give up the file's lock: it is refused and the file stays held.
+TEST(WorkingFile, ItsFilesAreNotImported) {
+  TempDir dir;
+  const std::string file = dir.path() + "/work.sqlite";
+  DriverProcess d;
+  const std::string t = tagged_sheet(d, "x", 3);
+  ASSERT_EQ(d.ok("invoke_to_file_base", {{"file", file}}), nullptr);
+  console(d, "UPDATE \"" + t + "\" SET col_1 = 'y'");
+  for (const std::string& path : {file, file + "-wal"}) {
+    SCOPED_TRACE(path);
+    const std::string sheet = d.ok("invoke_open", {{"file", path}});
+    EXPECT_EQ(d.wait_event("emit-error")["message"],
+              "cannot read " + path + ": it is a file of the working database");
+    EXPECT_EQ(d.wait_event("emit-open"), sheet);
+    EXPECT_EQ(read_from_outside(file), SQLITE_BUSY);
+  }
+  EXPECT_EQ(scalar(d, "SELECT group_concat(col_1) FROM \"" + t + "\""), "y,y,y");
+  EXPECT_EQ(d.finish(), 0);
+}
+
 TEST(WorkingFile, SwitchingToTheWorkingFileAgainChangesNothing) {
   TempDir dir;
   const std::string file = dir.path() + "/work.sqlite";

@@ -18,6 +18,7 @@
 
 #include "common/fatal.h"
 #include "common/files_being_read.h"
+#include "db_manager/database_files.h"
 #include "invoke/import/inserter.h"
 #include "invoke/page/positions.h"
 #include "invoke/sheet/layout.h"
@@ -341,10 +342,12 @@ Status read_import_file(const std::string& path, ImportParseState& state) {
 void open_worker(std::string path, std::string table, ConnectionHandle conn, WindowRef window) {
   Status created = Status::ok();
   bool made = true;
+  std::string database;
   {
     auto locked = conn->lock_for_worker();
     created = create_sheet_table(locked.db(), table);
     if (!created) made = table_exists(locked.db(), table);
+    database = database_file_name(locked.db());
   }
   if (!created) {
     report_background_error(*window, table, path, created.message());
@@ -365,7 +368,12 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
     fatal(std::string("unable to start the import's inserter thread: ") + e.what());
   }
 
-  Status read = read_import_file(path, state);
+  // Closing a descriptor of the working database file would drop the locks that SQLite holds
+  // on it, and its pages are no CSV text anyway.
+  Status read =
+      database_file_part(path, database) == DatabaseFilePart::none
+          ? read_import_file(path, state)
+          : Status::error("cannot read " + path + ": it is a file of the working database");
   // The rows parsed before a failing line are stored all the same.
   const Status flushed = flush_import_batch(state);
   if (read) read = flushed;
