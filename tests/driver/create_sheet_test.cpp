@@ -1,8 +1,12 @@
 // invoke_create_sheet through the driver: the table its worker builds, the refusals made
 // before any table or worker exists, and the worker's failure report.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "support/driver_process.h"
@@ -13,6 +17,7 @@ namespace {
 using gridlark::test::built_sheet;
 using gridlark::test::console;
 using gridlark::test::DriverProcess;
+using gridlark::test::TempDir;
 using nlohmann::json;
 
 json schema_of(DriverProcess& driver, const std::string& t) {
@@ -85,6 +90,37 @@ TEST(CreateSheet, RefusesWhatCannotBeBuiltBeforeAnyWork) {
   EXPECT_EQ(console(driver, "SELECT COUNT(*) FROM sqlite_master"), json::parse(R"([["0"]])"));
   EXPECT_EQ(driver.finish(), 0);
   EXPECT_TRUE(driver.events().empty());
+}
+
+// A database file on a disk with a few hundred kilobytes left: the refusal shows both sizes
+// in a unit that shows their figures. The small disk is a file system of its own, which only
+// a process allowed to mount one can make.
+TEST(CreateSheet, ANearlyFullDiskShowsItsSizes) {
+  TempDir dir;
+  const std::string small = dir.path() + "/small";
+  std::filesystem::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  {
+    DriverProcess driver;
+    ASSERT_EQ(driver.ok("invoke_to_file_base", {{"file", small + "/work.sqlite"}}), nullptr);
+    const std::string refused =
+        driver.err("invoke_create_sheet", {{"column", 1}, {"record", 100000}});
+    const std::string start =
+        "a sheet of 100000 rows and 1 field needs at least 5.6 MB, more than the ";
+    const std::string end = " KB free on the disk of the database file";
+    EXPECT_TRUE(refused.starts_with(start) && refused.ends_with(end)) << refused;
+    // The free room is a figure between 1 and 256 kilobytes.
+    if (refused.size() > start.size() + end.size()) {
+      const double free_kb =
+          std::stod(refused.substr(start.size(), refused.size() - start.size() - end.size()));
+      EXPECT_GT(free_kb, 1.0) << refused;
+      EXPECT_LE(free_kb, 262.2) << refused;
+    }
+    EXPECT_EQ(driver.finish(), 0);
+  }
+  EXPECT_EQ(::umount(small.c_str()), 0);
 }
 
 // A sheet past the size of one literal rows statement (whose text would grow with it, to

@@ -400,9 +400,17 @@ TEST(DispatcherInit, AnswersEveryArgumentInOrderEmptyOnesIncluded) {
 
 TEST(DispatcherInit, ArgumentsThatAreNotUtf8AreLeftOut) {
   {
-    DriverProcess driver({"a.csv", "\xff\xfe.csv", "b.csv", "\xed\xa0\x80"});
+    TempDir dir;
+    const std::string errors = dir.path() + "/stderr.txt";
+    DriverProcess driver({"a.csv", "\xff\xfe.csv", "b.csv", "caf\xe9/\xed\xa0\x80"}, errors);
     EXPECT_EQ(driver.ok("invoke_init"), nlohmann::json({"a.csv", "b.csv"}));
     EXPECT_EQ(driver.finish(), 0);
+    // Each argument left out is named by its place and its bytes, with the reason.
+    EXPECT_EQ(gridlark::test::read_file(errors),
+              "gridlark: command-line argument 2 (\\xFF\\xFE.csv) is left out: it is not valid "
+              "UTF-8, so it cannot be passed on as a file path\n"
+              "gridlark: command-line argument 4 (caf\\xE9/\\xED\\xA0\\x80) is left out: it is not "
+              "valid UTF-8, so it cannot be passed on as a file path\n");
   }
   {
     // Nothing answerable is left: the same rejection as no arguments at all.

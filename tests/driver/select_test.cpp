@@ -36,6 +36,7 @@ class Select : public ::testing::Test {
 };
 
 TEST_F(Select, PagesAndPositions) {
+  constexpr unsigned long long kBeyond = 18446744073709551615ull;
   struct Case {
     const char* what;
     json args;
@@ -72,6 +73,23 @@ TEST_F(Select, PagesAndPositions) {
        R"({"total":4,"data":[[],[]],"ids":[3,4],"ordinals":[2.0,3.0],"storedOrdinals":[3.0,4.0],"filteredTotal":4})"},
       {"NULL cells are empty texts", page_args(t, {"col_2", "col_2", "col_1"}, 1, 1),
        R"({"total":4,"data":[["","","a"]],"ids":[3],"ordinals":[2.0],"storedOrdinals":[3.0],"filteredTotal":4})"},
+      // Bounds past the signed 64-bit range, which SQLite cannot take, are read as the largest
+      // it can: no bound, and past the end.
+      {"a limit past the signed range is no bound", page_args(t, cols, 1, kBeyond),
+       R"({"total":4,"data":[["a"],["c"],["e"]],"ids":[3,4,5],"ordinals":[2.0,3.0,4.0],"storedOrdinals":[3.0,4.0,5.0],"filteredTotal":4})"},
+      {"an offset past the signed range is past the end", page_args(t, cols, kBeyond, 2),
+       R"({"total":4,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[],"filteredTotal":4})"},
+      {"sorted, with a limit past the signed range",
+       page_args(t, cols, 1, kBeyond, {{"col_1", "desc"}}),
+       R"({"total":4,"data":[["c"],["b"],["a"]],"ids":[4,1,3],"ordinals":[3.0,1.0,2.0],"storedOrdinals":[4.0,1.0,3.0],"filteredTotal":4})"},
+      {"filtered, with both bounds just past the signed range",
+       page_args(t, cols, 9223372036854775808ull, 9223372036854775808ull, json::object(),
+                 json::array({{{"column", "col_2_real"}, {"operator", ">"}, {"value", "'5'"}}})),
+       R"({"total":4,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[],"filteredTotal":2})"},
+      {"filtered, with a limit past the signed range",
+       page_args(t, cols, 1, kBeyond, json::object(),
+                 json::array({{{"column", "col_2_real"}, {"operator", ">"}, {"value", "'5'"}}})),
+       R"({"total":4,"data":[["e"]],"ids":[5],"ordinals":[4.0],"storedOrdinals":[5.0],"filteredTotal":2})"},
   };
   for (const auto& c : cases) EXPECT_EQ(page(c.args), json::parse(c.expected)) << c.what;
 }
@@ -184,9 +202,9 @@ TEST_F(Select, IdsAcrossTheWholeRange) {
   EXPECT_EQ(filtered["filteredTotal"], 4);
 }
 
-// In file mode another program's commit to the working file shows in the next page, sorted
-// or not, as it does in the live count.
-TEST_F(Select, AnotherProgramWritingTheFileShows) {
+// In file mode the working file is held: another program's write to it fails on the lock
+// instead of changing the sheet behind the page's back, and the pages stay as they were.
+TEST_F(Select, AnotherProgramCannotWriteTheFile) {
   TempDir dir;
   const std::string file = dir.path() + "/work.sqlite";
   driver.ok("invoke_to_file_base", {{"file", file}});
@@ -196,18 +214,17 @@ TEST_F(Select, AnotherProgramWritingTheFileShows) {
   EXPECT_EQ(page(page_args(t, cols, 0, 2, sort))["ids"], json::parse("[3,1]"));
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-  sqlite3_busy_timeout(other, 5000);
   EXPECT_EQ(sqlite3_exec(other,
                          ("INSERT INTO " + q + " (ordinal, col_1) VALUES (0.5, 'aa'); UPDATE " + q +
                           " SET deleted_at = 1 WHERE id = 4")
                              .c_str(),
                          nullptr, nullptr, nullptr),
-            SQLITE_OK);
+            SQLITE_BUSY);
   sqlite3_close(other);
   const json all = page(page_args(t, cols));
-  EXPECT_EQ(all["ids"], json::parse("[6,1,3,5]"));
+  EXPECT_EQ(all["ids"], json::parse("[1,3,4,5]"));
   EXPECT_EQ(all["total"], 4);
-  EXPECT_EQ(page(page_args(t, cols, 0, 2, sort))["ids"], json::parse("[3,6]"));
+  EXPECT_EQ(page(page_args(t, cols, 0, 2, sort))["ids"], json::parse("[3,1]"));
 }
 
 }  // namespace

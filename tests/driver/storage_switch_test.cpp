@@ -149,7 +149,8 @@ TEST(StorageSwitch, ABusyTargetIsRejectedAndChangesNothing) {
   DriverProcess driver;
   const auto a = varied_sheet(driver);
   const json before = snapshot(driver, a);
-  EXPECT_EQ(driver.err("invoke_to_file_base", {{"file", file}}), "database is locked");
+  EXPECT_EQ(driver.err("invoke_to_file_base", {{"file", file}}),
+            "the database file " + file + " is in use by another program (database is locked)");
   EXPECT_EQ(snapshot(driver, a), before);
   ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;

@@ -473,17 +473,11 @@ class Soak {
     EXPECT_EQ(read_file(file), expected) << where() << " " << name;
   }
 
-  // A switch onto the working database's own file: in rollback-journal mode the working
-  // connection's read blocks the copy's write, so it waits out the busy timeout (five seconds,
-  // hence only now and then) and is refused with the connection kept; in WAL mode the copy
-  // may go through. Either way every later answer must still match the model.
+  // A switch onto the working database's own file has nothing to copy: it answers null and
+  // every later answer must still match the model.
   void step_to_file() {
     if (current_file_ && uniform(0, 9) == 0) {
-      ++counts_["invoke_to_file_base"];
-      const json answer = driver_.call("invoke_to_file_base", {{"file", *current_file_}});
-      if (!(answer.contains("ok") && answer["ok"] == nullptr)) {
-        EXPECT_EQ(answer["err"], "database is locked") << where();
-      }
+      EXPECT_EQ(call_ok("invoke_to_file_base", {{"file", *current_file_}}), nullptr) << where();
       return;
     }
     std::string file;

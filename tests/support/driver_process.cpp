@@ -1,5 +1,6 @@
 #include "support/driver_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,16 +19,24 @@ extern char** environ;
 
 namespace gridlark::test {
 
-DriverProcess::DriverProcess(std::vector<std::string> args) {
+DriverProcess::DriverProcess(std::vector<std::string> args, const std::string& stderr_path) {
   int in_pipe[2];
   int out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec: a second driver started later must not inherit this one's pipe ends, or this
+  // driver would never see the end of its input while the other runs.
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  if (!stderr_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
 
   std::vector<std::string> argv_text{GRIDLARK_DRIVER_PATH};
   argv_text.insert(argv_text.end(), args.begin(), args.end());

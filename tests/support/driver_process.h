@@ -13,8 +13,9 @@ namespace gridlark::test {
 
 class DriverProcess {
  public:
-  // Starts the driver with `args` as its command line (what invoke_init answers).
-  explicit DriverProcess(std::vector<std::string> args = {});
+  // Starts the driver with `args` as its command line (what invoke_init answers). With a
+  // `stderr_path`, what the driver writes on standard error goes into that file.
+  explicit DriverProcess(std::vector<std::string> args = {}, const std::string& stderr_path = "");
   ~DriverProcess();
   DriverProcess(const DriverProcess&) = delete;
   DriverProcess& operator=(const DriverProcess&) = delete;

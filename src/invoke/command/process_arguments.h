@@ -10,14 +10,25 @@
 
 namespace gridlark {
 
-// Every argument, the program's own path first, in command-line order. An argument that is not
-// valid UTF-8 (on Windows: holds an unpaired surrogate), and so cannot be answered as a JSON
-// text, is nullopt in its place. Empty when the
+struct CommandLineArgument {
+  // The argument as UTF-8; nullopt when it is not valid UTF-8 (on Windows: holds an unpaired
+  // surrogate) and so cannot be answered as a JSON text.
+  std::optional<std::string> text;
+  // For messages about an argument left out: its bytes, with every byte of a sequence that is
+  // not UTF-8 written as \xNN (on Windows: the system's conversion, U+FFFD for what it cannot
+  // convert).
+  std::string shown;
+};
+
+// Every argument, the program's own path first, in command-line order. Empty when the
 // command line cannot be read.
-std::vector<std::optional<std::string>> process_arguments();
+std::vector<CommandLineArgument> process_arguments();
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` with each byte that is not part of a well-formed UTF-8 sequence written as \xNN.
+std::string shown_bytes(std::string_view bytes);
 
 }  // namespace gridlark

@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "common/nul_check.h"
+#include "db_manager/database_files.h"
 #include "invoke/commands.h"
 #include "invoke/export/file.h"
+#include "invoke/export/target_guard.h"
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
 #include "invoke/worker/background_error.h"
@@ -284,6 +286,17 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
     emit_finish(window.get());
   };
 
+  // Looked at before the target is even opened: closing a descriptor of the working database
+  // file would drop the locks that SQLite holds on it.
+  std::string database;
+  {
+    LockedConnection locked = conn->lock_for_worker();
+    database = database_file_name(locked.db());
+  }
+  if (Status refused = refuse_protected_target(job.filename, database); !refused) {
+    return fail(refused);
+  }
+
   ExportFile file;
   if (Status created = ExportFile::create(job.filename, file); !created) return fail(created);
   if (job.write_bom) {
@@ -295,6 +308,9 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
   {
     LockedConnection locked = conn->lock_for_worker();
     outcome = write_rows(locked.db(), job, file);
+    // Again before the target is replaced, under the lock: a switch may have made the target a
+    // file of the working database meanwhile, or an import may have opened it.
+    if (outcome) outcome = refuse_protected_target(job.filename, database_file_name(locked.db()));
     if (outcome) outcome = file.commit();
     if (outcome) {
       // Sent while the lock is still held: every byte is in the file by now.

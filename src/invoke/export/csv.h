@@ -3,8 +3,10 @@
 // Lock window: the worker creates its (temporary) file and writes the byte-order mark first,
 // then takes the connection lock and keeps it while it selects and writes every row, replaces
 // the target and sends "emit-finish"; the rows written are thus one consistent view of the
-// table. A failure releases the lock first, then removes the temporary file, reports
-// "emit-error" and still sends "emit-finish", so the interface's export notice always ends.
+// table. Before the target is opened, and again before it is replaced, a target that is a file
+// of the working database or the file of a running import is refused (see target_guard.h). A
+// failure releases the lock first, then removes the temporary file, reports "emit-error" and still
+// sends "emit-finish", so the interface's export notice always ends.
 #pragma once
 
 #include <cstdint>

@@ -138,6 +138,8 @@ std::string build_insert_sql(std::string_view table, const ColumnNames& columns,
 Status store_import_batch(const LockedConnection& connection, std::string_view table,
                           const ImportBatch& batch, InsertText& insert) {
   sqlite3* db = connection.db();
+  // The insert statements come from the cache, past the compile that looks for this.
+  if (Status unmoved = refuse_moved_database(db); !unmoved) return unmoved;
   if (Status begun = execute_one(db, "BEGIN DEFERRED"); !begun) return begun;
   Status result = insert_rows(connection, table, batch, insert);
   if (result) result = execute_one(db, "COMMIT");

@@ -17,6 +17,8 @@
 #include <utility>
 
 #include "common/fatal.h"
+#include "common/files_being_read.h"
+#include "db_manager/database_files.h"
 #include "invoke/import/inserter.h"
 #include "invoke/page/positions.h"
 #include "invoke/sheet/layout.h"
@@ -327,6 +329,8 @@ Status read_import_file(const std::string& path, ImportParseState& state) {
     if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
     InputFile file(fd);
     if (Status regular = require_regular_file(fd, path); !regular) return regular;
+    // Until the last line is read, no export of this program may replace the file.
+    const FileBeingRead reading(descriptor_identity(fd));
     return read_lines(file.get(), path, state, framer);
   } catch (const std::bad_alloc&) {
     // The parser keeps its batch whole when a line fails, so the rows before this line are
@@ -338,10 +342,12 @@ Status read_import_file(const std::string& path, ImportParseState& state) {
 void open_worker(std::string path, std::string table, ConnectionHandle conn, WindowRef window) {
   Status created = Status::ok();
   bool made = true;
+  std::string database;
   {
     auto locked = conn->lock_for_worker();
     created = create_sheet_table(locked.db(), table);
     if (!created) made = table_exists(locked.db(), table);
+    database = database_file_name(locked.db());
   }
   if (!created) {
     report_background_error(*window, table, path, created.message());
@@ -362,7 +368,12 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
     fatal(std::string("unable to start the import's inserter thread: ") + e.what());
   }
 
-  Status read = read_import_file(path, state);
+  // Closing a descriptor of the working database file would drop the locks that SQLite holds
+  // on it, and its pages are no CSV text anyway.
+  Status read =
+      database_file_part(path, database) == DatabaseFilePart::none
+          ? read_import_file(path, state)
+          : Status::error("cannot read " + path + ": it is a file of the working database");
   // The rows parsed before a failing line are stored all the same.
   const Status flushed = flush_import_batch(state);
   if (read) read = flushed;

@@ -54,6 +54,13 @@ std::string where_clause(const SelectArgs& args) {
   return sql;
 }
 
+// SQLite reads LIMIT and OFFSET as signed 64-bit numbers, and a larger literal as a real
+// number that it refuses; the largest signed value says "no bound" and "past the end" as well.
+std::uint64_t clamp_to_int64(std::uint64_t n) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max());
+  return n > kMax ? kMax : n;
+}
+
 std::string page_tail(const SelectArgs& args) {
   std::string sql = where_clause(args);
   if (args.order.empty()) {
@@ -68,7 +75,8 @@ std::string page_tail(const SelectArgs& args) {
     }
   }
   if (args.limit > 0) {
-    sql += " LIMIT " + std::to_string(args.limit) + " OFFSET " + std::to_string(args.offset);
+    sql += " LIMIT " + std::to_string(clamp_to_int64(args.limit)) + " OFFSET " +
+           std::to_string(clamp_to_int64(args.offset));
   }
   return sql;
 }
@@ -378,10 +386,6 @@ Status read_selection_page(sqlite3* db, const SelectArgs& args,
 Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
                         TablePage& page, SelectPath& path, bool& filtered_known) {
   filtered_known = false;
-  constexpr auto kMaxBound = static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max());
-  // SQLite reads a bound past the 64-bit signed range as a real number, with its own failure;
-  // the plain way reports it.
-  if (args.limit > kMaxBound || args.offset > kMaxBound) return Status::error("out of range");
   KeptSheet scratch;
   KeptSheet* sheet = nullptr;
   if (Status found = current_sheet(db, args.table, scratch, sheet); !found) return found;

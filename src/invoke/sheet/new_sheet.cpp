@@ -76,11 +76,38 @@ bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_fai
   return false;
 }
 
-// "2.2 GB": sizes for a person, in decimal gigabytes as disks and memory are sold.
-std::string gigabytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+// "2.2 GB", "40.0 KB": sizes for a person, in the decimal unit (as disks and memory are sold)
+// that shows the figure, with `decimals` places after the point.
+std::string size_text(std::uint64_t bytes, int decimals) {
+  struct Unit {
+    double size;
+    const char* name;
+  };
+  constexpr Unit kUnits[] = {{1e9, "GB"}, {1e6, "MB"}, {1e3, "KB"}};
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  const auto value = static_cast<double>(bytes);
+  Unit unit = kUnits[2];
+  for (const Unit& u : kUnits) {
+    if (value >= u.size) {
+      unit = u;
+      break;
+    }
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f %s", decimals, value / unit.size, unit.name);
   return text;
+}
+
+// The two sizes of a refusal, with as many places as it takes to tell them apart (a need just
+// past the room would otherwise read as the same figure twice).
+std::pair<std::string, std::string> distinct_sizes(std::uint64_t needed, std::uint64_t room) {
+  constexpr int kMostDecimals = 9;
+  for (int decimals = 1; decimals < kMostDecimals; ++decimals) {
+    std::string a = size_text(needed, decimals);
+    std::string b = size_text(room, decimals);
+    if (a != b) return {std::move(a), std::move(b)};
+  }
+  return {std::to_string(needed) + " bytes", std::to_string(room) + " bytes"};
 }
 
 // The room of the working database as it is now, or nullopt when the system does not say.
@@ -224,9 +251,10 @@ Status check_new_sheet_room(std::uint32_t fields, std::uint32_t rows, const Shee
   const std::uint64_t needed = new_sheet_bytes_at_least(fields, rows);
   if (needed <= room.bytes) return Status::ok();
   const std::string field_word = fields == 1 ? " field" : " fields";
+  const auto [needed_text, room_text] = distinct_sizes(needed, room.bytes);
   return Status::error(
       "a sheet of " + std::to_string(rows) + " rows and " + std::to_string(fields) + field_word +
-      " needs at least " + gigabytes(needed) + ", more than the " + gigabytes(room.bytes) +
+      " needs at least " + needed_text + ", more than the " + room_text +
       (room.in_memory ? " of memory of this computer" : " free on the disk of the database file"));
 }
 

@@ -91,8 +91,27 @@ Status compile_one(sqlite3* db, std::string_view sql, StatementHandle& out, Para
                            std::to_string(count));
     }
   }
+  // Transaction control counts as read-only, so a refused write can still be rolled back.
+  if (first != nullptr && sqlite3_stmt_readonly(first.get()) == 0) {
+    if (Status unmoved = refuse_moved_database(db); !unmoved) return unmoved;
+  }
   out = std::move(first);
   return Status::ok();
+}
+
+bool database_has_moved(sqlite3* db) {
+  int moved = 0;
+  // A database in memory has no file and answers SQLITE_NOTFOUND.
+  return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+         moved != 0;
+}
+
+Status refuse_moved_database(sqlite3* db) {
+  if (!database_has_moved(db)) return Status::ok();
+  const char* name = sqlite3_db_filename(db, "main");
+  return Status::error("the working database file " + to_valid_utf8(name != nullptr ? name : "") +
+                       " was deleted or moved from outside the program, so nothing more is "
+                       "written to it; switch to memory or to another file to keep the data");
 }
 
 Status execute_one(sqlite3* db, std::string_view sql) {

@@ -30,11 +30,21 @@ enum class Parameters { refused, allowed };
 // Compiles `sql` as exactly one statement. On success `out` holds the statement, or stays
 // empty when the text holds none (only blanks, semicolons or comments). Fails with the compile
 // error text, "Multiple statements provided" when a second statement follows, or the
-// parameter-count text when the statement has parameter marks and `params` refuses them. A
+// parameter-count text when the statement has parameter marks and `params` refuses them, or
+// the text of refuse_moved_database for a statement that may write. A
 // text holding a NUL is refused before SQLite sees it ("nul byte found in provided data at
 // position: " and the byte index), since SQLite would compile only what comes before the NUL.
 Status compile_one(sqlite3* db, std::string_view sql, StatementHandle& out,
                    Parameters params = Parameters::refused);
+
+// Refuses to write to a database file that was deleted, or moved away from its name, from
+// outside the program: SQLite would go on writing into the file no name leads to any more, and
+// everything written would be lost when the connection closes. The text names the file and
+// says that a switch to memory or to another file keeps the data, which the connection still
+// reads. A database in memory is never refused.
+Status refuse_moved_database(sqlite3* db);
+// Whether the connection's database file is no longer at its name.
+bool database_has_moved(sqlite3* db);
 
 // Compiles `sql` and steps it once. A step that yields a row fails with
 // "Execute returned results - did you mean to call query?" (what the step did stays done); a

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/nul_check.h"
+#include "db_manager/database_files.h"
 #include "invoke/commands.h"
 #include "invoke/sql/statement_rules.h"
 
@@ -23,6 +24,26 @@ using BackupHandle = std::unique_ptr<sqlite3_backup, BackupFinisher>;
 // one whose text is SQLite's generic text for that code, which is how it is told apart.
 bool is_cannot_open(std::string_view message) { return message == sqlite3_errstr(SQLITE_CANTOPEN); }
 
+// From the switch on, the file belongs to this program until it switches away or ends: in
+// exclusive locking mode the first write transaction takes the file's exclusive lock and keeps
+// it, so another program (or another instance of this one) can neither read a half-copied file
+// nor copy its own database over this one's.
+Status hold_file(sqlite3* db, const std::string& target) {
+  if (Status mode = execute_one(db, "PRAGMA locking_mode = EXCLUSIVE"); !mode) {
+    // The pragma answers the mode as a row.
+    if (mode.message() != kExecuteReturnedResults) return mode;
+  }
+  if (Status begun = execute_one(db, "BEGIN EXCLUSIVE"); !begun) {
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+      return Status::error("the database file " + to_valid_utf8(target) +
+                           " is in use by another program (" + begun.message() + ")");
+    }
+    return begun;
+  }
+  return execute_one(db, "COMMIT");
+}
+
 }  // namespace
 
 Status switch_storage(LockedConnection& locked, const std::string& target) {
@@ -34,6 +55,24 @@ Status switch_storage(LockedConnection& locked, const std::string& target) {
     return Status::error(message);
   }
   sqlite3* to = next->handle();
+  const std::string file = database_file_name(to);
+  if (!file.empty()) {
+    // The name of a working database that was moved away leads elsewhere, or nowhere.
+    const std::string working =
+        database_has_moved(locked.db()) ? std::string() : database_file_name(locked.db());
+    switch (database_file_part(file, working)) {
+      case DatabaseFilePart::database:
+        // Already the working database: copying it onto itself has nothing to add.
+        return Status::ok();
+      case DatabaseFilePart::companion:
+        return Status::error("unable to use " + to_valid_utf8(target) +
+                             ": it belongs to the working database");
+      case DatabaseFilePart::none:
+        break;
+    }
+    // Held before a page is copied: a file that another program holds is never written.
+    if (Status held = hold_file(to, target); !held) return held;
+  }
   {
     BackupHandle backup(sqlite3_backup_init(to, "main", locked.db(), "main"));
     if (backup == nullptr) return Status::error(error_text(to, sqlite3_extended_errcode(to)));
@@ -46,6 +85,9 @@ Status switch_storage(LockedConnection& locked, const std::string& target) {
   // The old connection closes here: its statement cache is finalized first (Database's member
   // order), and the positions kept on it go with it.
   locked.replace(std::move(next));
+  // With the old connection closed, so that its log cannot be confused with this one's. The
+  // lock is held either way; a log that cannot be made leaves the rollback journal.
+  if (!file.empty()) (void)execute_one(locked.db(), "PRAGMA journal_mode = WAL");
   return Status::ok();
 }
 

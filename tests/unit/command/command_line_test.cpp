@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "invoke/command/process_arguments.h"
@@ -44,11 +45,25 @@ TEST(ArgCommandLine, Utf8Validity) {
   }
 }
 
+// What the message about a left-out argument shows: the readable part as it is, every byte of
+// a broken sequence as an escape, so that the user can tell which file was meant.
+TEST(ArgCommandLine, ShownBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain.csv", "plain.csv"},
+      {"caf\xe9.csv", "caf\\xE9.csv"},
+      {"\xe6\x97\xa5\xff", "\xe6\x97\xa5\\xFF"},  // 日 kept whole
+      {"\xe6\x97", "\\xE6\\x97"},                 // cut short: each byte on its own
+      {"\xc0\xaf", "\\xC0\\xAF"},                 // overlong "/"
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},        // a UTF-16 surrogate
+  };
+  for (const auto& [bytes, shown] : cases) EXPECT_EQ(gridlark::shown_bytes(bytes), shown);
+}
+
 TEST(ArgCommandLine, FirstArgumentIsTheProgram) {
   const auto arguments = gridlark::process_arguments();
   ASSERT_FALSE(arguments.empty());
-  ASSERT_TRUE(arguments[0].has_value());
-  EXPECT_EQ(*arguments[0], program_invocation_name);
+  ASSERT_TRUE(arguments[0].text.has_value());
+  EXPECT_EQ(*arguments[0].text, program_invocation_name);
 }
 
 // The test's own command line (the runner passes a test filter) stands in for the files: with
@@ -57,7 +72,7 @@ TEST(ArgCommandLine, RegisteredSwitchesAreNotPaths) {
   std::vector<std::string> rest;
   const auto arguments = gridlark::process_arguments();
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (arguments[i]) rest.push_back(*arguments[i]);
+    if (arguments[i].text) rest.push_back(*arguments[i].text);
   }
   gridlark::set_program_switches({"--automation"});
   EXPECT_TRUE(gridlark::is_program_switch("--automation"));

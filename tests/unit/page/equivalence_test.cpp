@@ -187,13 +187,12 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
   const auto console = [&](const std::string& sql) {
     (void)gridlark::invoke_query_console(manager, sql);
   };
-  // Another program on the working file: its commits reach the core's connection only
-  // through the file.
+  // Another program on the working file: the file is held from the switch on, so its writes
+  // fail on the lock and change nothing that the kept positions know of.
   const auto other_program = [&](const std::string& sql) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    sqlite3_busy_timeout(other, 5000);
-    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_BUSY)
         << sqlite3_errmsg(other);
     sqlite3_close(other);
   };
@@ -237,13 +236,13 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
          (void)gridlark::invoke_table_name_change(manager, "Tequiv003", "Tequiv001");
        }},
       {"switch to a file", [&] { ASSERT_TRUE(gridlark::invoke_to_file_base(manager, file).ok); }},
-      {"another program edits, deletes and inserts in the file",
+      {"another program tries to edit, delete and insert in the file",
        [&] {
          other_program("UPDATE " + q + " SET col_1 = 'z', col_2_real = -3 WHERE id % 4 = 0;" +
                        "UPDATE " + q + " SET deleted_at = 5 WHERE id % 9 = 2;" + "INSERT INTO " +
                        q + " (ordinal, col_1, col_1_date) VALUES (2.75, 'a', 1600000000)");
        }},
-      {"another program reorders the file",
+      {"another program tries to reorder the file",
        [&] { other_program("UPDATE " + q + " SET ordinal = ordinal + 7 WHERE id % 2 = 0"); }},
       {"storage switch", [&] { ASSERT_TRUE(gridlark::invoke_to_memory_base(manager).ok); }},
       {"rows written without the core's commands",

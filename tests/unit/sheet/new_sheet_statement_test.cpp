@@ -115,4 +115,30 @@ TEST(NewSheetStatement, Refusals) {
   EXPECT_EQ(gridlark::new_sheet_bytes_at_least(665, 4294967295u), 4294967295ull * (40 + 16 * 665));
 }
 
+// A nearly full disk: each size in the unit that shows its figure, with places enough that a
+// need just past the room does not read as the same figure twice.
+TEST(NewSheetStatement, RefusalSizesShowTheirFigures) {
+  using gridlark::SheetRoom;
+  struct Case {
+    std::uint32_t fields;
+    std::uint32_t rows;
+    std::uint64_t free;
+    const char* sizes;  // "needs at least <a>, more than the <b>"
+  };
+  const Case cases[] = {
+      {1, 1000, 40'960, "56.0 KB, more than the 41.0 KB"},
+      {1, 20, 999, "1.1 KB, more than the 999 bytes"},
+      {1, 1, 1, "56 bytes, more than the 1 byte"},
+      {10, 100'000, 2'500'000, "20.0 MB, more than the 2.5 MB"},
+      {1, 17'858, 1'000'000, "1.00005 MB, more than the 1.00000 MB"},
+      {1, 40'000'000, 0, "2.2 GB, more than the 0 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gridlark::check_new_sheet_room(c.fields, c.rows, SheetRoom{false, c.free}).message(),
+              "a sheet of " + std::to_string(c.rows) + " rows and " + std::to_string(c.fields) +
+                  (c.fields == 1 ? " field" : " fields") + " needs at least " + c.sizes +
+                  " free on the disk of the database file");
+  }
+}
+
 }  // namespace
