@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -187,6 +188,60 @@ TEST(ImportDriver, Encodings) {
   const std::string euc = in(gridlark::encoding::Encoding::EucJp, "コード,データ\nテスト");
   EXPECT_EQ(dump(d, import(d, dir.write("euc.csv", euc))),
             (std::vector<std::string>{"1|'コード'|'データ'", "2|'テスト'|''"}));
+}
+
+// The encoding is decided by all the non-ASCII text of the first chunk that holds any, whatever
+// the first line holds; a mark decides alone.
+TEST(ImportDriver, EncodingDecidedByTheFirstNonAsciiChunk) {
+  using gridlark::encoding::Encoding;
+  TempDir dir;
+  DriverProcess d;
+  // One invalid byte in a UTF-8 first line: the byte alone becomes U+FFFD.
+  EXPECT_EQ(dump(d, import(d, dir.write("bad_first.csv", "名前\xFF,値\n東京,1\n大阪,2\n"))),
+            (std::vector<std::string>{"1|'名前\uFFFD'|'値'", "2|'東京'|'1'", "3|'大阪'|'2'"}));
+
+  // A first chunk of nothing but ASCII decides nothing: the first chunk with Japanese text does.
+  const std::size_t chunk = gridlark::kImportReadSize;
+  std::string ascii = "id,name\n";
+  int lines = 1;
+  while (ascii.size() < chunk + 100) {
+    ascii += std::to_string(++lines) + ",plain\n";
+  }
+  const std::string japanese = "東京都,大阪府\n名古屋市,ｶﾀｶﾅ\n";
+  const std::vector<std::string> japanese_rows = {std::to_string(lines + 1) + "|'東京都'|'大阪府'",
+                                                  std::to_string(lines + 2) + "|'名古屋市'|'ｶﾀｶﾅ'"};
+  const auto last_rows = [&](const std::string& table) {
+    const auto rows = dump(d, table);
+    return std::vector<std::string>(rows.end() - 2, rows.end());
+  };
+  for (const Encoding e : {Encoding::ShiftJis, Encoding::EucJp, Encoding::Utf8}) {
+    const std::string table = import(d, dir.write("late.csv", ascii + in(e, japanese)));
+    EXPECT_EQ(last_rows(table), japanese_rows) << static_cast<int>(e);
+    EXPECT_EQ(scalar(d, "SELECT count(*) FROM " + table), std::to_string(lines + 2));
+  }
+
+  // The line that holds the first Japanese text began in the ASCII chunk before, inside a
+  // quoted field: its ASCII part read before the decision joins the rest unchanged.
+  {
+    std::string bytes = ascii.substr(0, chunk - 20);
+    bytes.resize(bytes.rfind('\n') + 1);
+    const int before = static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+    bytes +=
+        "x,\"open " + std::string(30, 'a') + "\n" + in(Encoding::ShiftJis, "東京都\",大阪府\n");
+    const std::string table = import(d, dir.write("across.csv", bytes));
+    EXPECT_EQ(last_rows(table).back(), std::to_string(before + 2) + "|'x'|'open " +
+                                           std::string(30, 'a') + "\n東京都'|'大阪府'");
+  }
+
+  // A mark keeps its decision: Shift_JIS text after a UTF-8 mark is not UTF-8 and becomes
+  // U+FFFD, however late it comes.
+  {
+    const std::string table =
+        import(d, dir.write("marked.csv", "\xEF\xBB\xBF" + ascii + in(Encoding::ShiftJis, "東\n")));
+    const auto rows = dump(d, table);
+    EXPECT_EQ(rows.front(), "1|'id'|'name'");
+    EXPECT_EQ(rows.back(), std::to_string(lines + 1) + "|'\uFFFD\uFFFD'|''");
+  }
 }
 
 TEST(ImportDriver, TypedColumns) {

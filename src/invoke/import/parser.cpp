@@ -329,6 +329,11 @@ Status flush_import_batch(ImportParseState& state) {
   return Status::error(failure ? *failure : "the import's inserter has stopped");
 }
 
+void set_import_encoding(ImportParseState& state, const EncodingDecision& decision) {
+  state.primed_decision = decision;
+  if (state.line_counter > 0) state.encoding = decision.encoding;
+}
+
 Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd end) {
   if (state.line_counter == 0) {
     const EncodingDecision decision =

@@ -92,8 +92,8 @@ struct ImportParseState {
 
   std::uint64_t line_counter = 0;
   encoding::Encoding encoding = encoding::Encoding::ShiftJis;
-  // Set by the reader from the first chunk of the file, so that a first line of pure ASCII
-  // does not decide alone; without it the first line decides.
+  // Set by the reader from the chunks of the file (set_import_encoding), so that a first line
+  // of pure ASCII does not decide alone; without it the first line decides.
   std::optional<EncodingDecision> primed_decision;
 
   std::string table;
@@ -132,6 +132,11 @@ struct ImportParseState {
 // added), a record longer than max_record_bytes, memory that runs out, a failed column
 // statement, or an inserter that stopped.
 Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd end);
+
+// Takes the reader's decision of the file's encoding: for the first line when it has not come
+// yet (its mark is removed then), and for every line from the next one on. The reader decides
+// again only while every line so far was ASCII, which reads the same in every candidate.
+void set_import_encoding(ImportParseState& state, const EncodingDecision& decision);
 
 // Sends the rows that the batch holds, if any (the reader's last batch). Fails when the
 // inserter has stopped, with its failure.

@@ -301,15 +301,20 @@ Status read_lines(int fd, const std::string& path, ImportParseState& state, Line
     return parse_import_line(state, line, end);
   };
   bool first = true;
+  // Until a chunk holds something other than ASCII, which reads the same in every candidate
+  // encoding, the lines so far are read as UTF-8 and the choice stays open.
+  bool decided = false;
   for (;;) {
     std::size_t got = 0;
     if (Status read = fill(fd, buffer.get(), kImportReadSize, got, path); !read) return read;
     if (got == 0) break;
     const std::string_view chunk(buffer.get(), got);
-    if (first) {
-      first = false;
-      state.primed_decision = decide_encoding(chunk);
+    if (!decided) {
+      const auto decision = decide_chunk_encoding(chunk, first);
+      decided = decision.has_value();
+      if (decided || first) set_import_encoding(state, decision.value_or(EncodingDecision{}));
     }
+    first = false;
     if (Status framed = framer.feed(chunk, sink); !framed) return framed;
   }
   return framer.finish(sink);
