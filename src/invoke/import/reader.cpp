@@ -18,6 +18,7 @@
 
 #include "common/fatal.h"
 #include "invoke/import/inserter.h"
+#include "invoke/import/room.h"
 #include "invoke/page/positions.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
@@ -309,6 +310,11 @@ Status read_lines(int fd, const std::string& path, ImportParseState& state, Line
     if (Status read = fill(fd, buffer.get(), kImportReadSize, got, path); !read) return read;
     if (got == 0) break;
     const std::string_view chunk(buffer.get(), got);
+    if (first) {
+      struct stat info;
+      const auto size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+      if (Status fits = check_import_room(state.conn, size, chunk); !fits) return fits;
+    }
     if (!decided) {
       const auto decision = decide_chunk_encoding(chunk, first);
       decided = decision.has_value();
