@@ -2,8 +2,10 @@
 // inside the text, in order, one comma apart; a record that is not open has at least one
 // field; a text without quote characters splits exactly at its commas up to the first line
 // break, and so does a text whose quotes all stand inside fields (never at a field start);
-// closing quotes at the end of the file changes nothing for a record that was complete; a scan
-// that stopped inside a quoted part and goes on over the longer text ends as the whole text's.
+// closing quotes at the end of the file changes nothing for a record that was complete; a quote
+// that only the end of the file closed, read again as an ordinary character, leaves no quoted
+// part open on any line after it; a scan that stopped inside a quoted part and goes on over the
+// longer text ends as the whole text's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -80,6 +82,37 @@ void check_continued_scan(std::string_view text, std::size_t cut) {
   }
 }
 
+// A quote that only the end of the file closed (it starts the last field) is read again as an
+// ordinary character: nothing before that field changes, the read ends complete at the first
+// line break after the quote (or the end), and no quoted part opened after it stays open.
+void check_read_again(std::string_view text, const std::vector<FieldSpan>& closed_spans) {
+  const std::size_t quote = closed_spans.back().begin;
+  check(quote < text.size() && text[quote] == '"', "the open part began with a quote");
+  gridlark::RecordScan scan;
+  scan.ordinary_quote = quote;
+  std::vector<FieldSpan> again;
+  const SplitResult result = gridlark::continue_record(text, scan, again, false);
+  check(result == SplitResult::complete, "read again, the record ends");
+  check(again.size() >= closed_spans.size(), "read again, the fields before stay");
+  for (std::size_t k = 0; k + 1 < closed_spans.size(); ++k) {
+    check(again[k].begin == closed_spans[k].begin && again[k].length == closed_spans[k].length,
+          "read again, the fields before stay");
+  }
+  check(again[closed_spans.size() - 1].begin == quote, "the quote starts its field");
+  // Every line after the record is a record of its own.
+  std::size_t at = scan.position;
+  while (at < text.size()) {
+    at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+    gridlark::RecordScan line;
+    line.position = at;
+    line.field_start = at;
+    std::vector<FieldSpan> fields;
+    check(gridlark::continue_record(text, line, fields, false) == SplitResult::complete,
+          "no quoted part after an unclosed quote spans a line");
+    at = line.position;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,7 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const auto texts = gridlark::split_record_texts(text, true);
-  check(texts.has_value() && texts->size() == closed_spans.size(), "one text per field");
+  check(texts.has_value(), "the end of the file ends every record");
+  if (closed == SplitResult::complete) {
+    check(texts->size() == closed_spans.size(), "one text per field");
+  } else {
+    check_read_again(text, closed_spans);
+  }
   std::size_t total = 0;
   for (const auto& field : *texts) total += field.size();
   check(total <= text.size(), "field texts never grow");

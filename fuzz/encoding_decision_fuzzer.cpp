@@ -1,5 +1,6 @@
-// Arbitrary file heads for the import's encoding decision. Properties: a byte-order mark
-// decides alone and is the only thing ever skipped; a head of ASCII reads as UTF-8; a head that
+// Arbitrary file heads and later chunks for the import's encoding decision. Properties: a
+// byte-order mark decides alone, only at the start of the file, and is the only thing ever
+// skipped; a head of ASCII reads as UTF-8 and a later chunk of ASCII decides nothing; text that
 // is valid UTF-8 reads as UTF-8; the UTF-8 check agrees with an independent validator, a cut at
 // the end meaning exactly "valid once the unfinished last character is dropped".
 #include <cstddef>
@@ -67,10 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "UTF-16 only by its mark");
     if (ascii || valid) check(decision.encoding == Encoding::Utf8, "valid UTF-8 reads as UTF-8");
   }
-  // The sample decision never answers UTF-16 either.
-  const auto sample = gridlark::decide_sample_encoding(
-      head.substr(0, gridlark::kEncodingSampleLimit), size > gridlark::kEncodingSampleLimit);
-  check(sample == Encoding::Utf8 || sample == Encoding::ShiftJis || sample == Encoding::EucJp,
-        "a sample decides among three");
+  // A later chunk: no mark, never UTF-16, and nothing decided while it is all ASCII.
+  const auto later = gridlark::decide_chunk_encoding(head, false);
+  check(later.has_value() != ascii, "a later chunk decides exactly when it is not ASCII");
+  if (later) {
+    check(later->mark_length == 0, "a later chunk has no mark");
+    check(later->encoding == Encoding::Utf8 || later->encoding == Encoding::ShiftJis ||
+              later->encoding == Encoding::EucJp,
+          "a chunk decides among three");
+    if (valid) check(later->encoding == Encoding::Utf8, "valid UTF-8 reads as UTF-8");
+  }
   return 0;
 }

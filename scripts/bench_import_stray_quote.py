@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Stray-quote section of the import benchmark: imports a file with one stray quote inside a
 field near its top, and a file whose quote opens a field near its top and is never closed (the
-rest of the file is then one record), each against the same file without the quote, all through
-the command driver in the same run; prints the times and the ratios.
+import reads that record again with the quote as an ordinary character, so every line stays a
+row), each against the same file without the quote, all through the command driver in the same
+run; prints the times and the ratios.
 
 Usage: bench_import_stray_quote.py DRIVER WORKDIR [LINES]
 LINES: lines after the quote (default 200000, or BENCH_STRAY_LINES).

@@ -12,10 +12,13 @@
 // JSON, nested deeper than kMaxNesting, a "bytes" that is not a boolean) is answered with an
 // "err" line and the driver goes on. At the end of stdin the driver waits for every worker to
 // finish, then exits 0. The driver's own arguments are the command line that invoke_init
-// answers.
+// answers; GRIDLARK_DRIVER_ROOM (below) lets a test set the memory and disk figures.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -23,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/system_room.h"
 #include "db_manager/db_manager.h"
 #include "invoke/command/command_thread.h"
 #include "invoke/event_sink.h"
@@ -55,6 +59,32 @@ class DriverEvents final : public gridlark::EventSink {
  private:
   LineWriter& out_;
 };
+
+// GRIDLARK_DRIVER_ROOM names a file of {"memoryTotal": n, "memoryAvailable": n, "diskFree": n}
+// (bytes, each optional) that the driver answers the core's questions about memory and disk
+// from, read again at every question, so that a test can play a computer short of either and
+// change it while an import runs. A figure that the file leaves out comes from the system.
+void answer_room_from_file(const std::string& path) {
+  const auto figures = [path]() {
+    std::ifstream in(path);
+    nlohmann::json room = nlohmann::json::parse(in, nullptr, false);
+    return room.is_object() ? room : nlohmann::json::object();
+  };
+  gridlark::RoomSource source;
+  source.memory = [figures]() -> std::optional<gridlark::MemoryRoom> {
+    const nlohmann::json room = figures();
+    auto memory = gridlark::system_memory_room().value_or(gridlark::MemoryRoom{});
+    memory.total = room.value("memoryTotal", memory.total);
+    memory.available = room.value("memoryAvailable", memory.available);
+    return memory;
+  };
+  source.disk = [figures](const std::string& file) -> std::optional<std::uint64_t> {
+    const nlohmann::json room = figures();
+    if (room.contains("diskFree")) return room["diskFree"].get<std::uint64_t>();
+    return gridlark::system_disk_room(file);
+  };
+  gridlark::set_room_source(std::move(source));
+}
 
 // Requests are small and shallow (the deepest, a page query's filters, is four levels). Copying,
 // printing and comparing a JSON value recurse once per level, so a line nested a hundred
@@ -96,6 +126,9 @@ std::string answer_line(const nlohmann::json& id, bool ok, const std::string& bo
 
 int main() {
   std::ios::sync_with_stdio(false);
+  if (const char* room = std::getenv("GRIDLARK_DRIVER_ROOM"); room != nullptr && *room != '\0') {
+    answer_room_from_file(room);
+  }
   LineWriter out;
   gridlark::DbManager db;
   auto events = std::make_shared<DriverEvents>(out);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -99,7 +100,9 @@ TEST(ImportDriver, FileShapes) {
       {"quoted line breaks are kept as they stood",
        "1,\"a\r\nb\nc\rd\",2\n3,x,y\n",
        {"4|'1'|'a\r\nb\nc\rd'|'2'", "5|'3'|'x'|'y'"}},
-      {"a record open at the end of the file is kept", "1,\"open\nrest", {"2|'1'|'open\nrest'"}},
+      {"a quote open at the end of the file opens nothing",
+       "1,\"open\nrest",
+       {"1|'1'|'\"open'", "2|'rest'|''"}},
   };
   TempDir dir;
   DriverProcess d;
@@ -111,8 +114,8 @@ TEST(ImportDriver, FileShapes) {
 }
 
 // A quote opens a quoted part only at the start of a field; a stray one elsewhere is kept as
-// it stands and merges nothing. A quote that does open one and is never closed runs to the end
-// of the file, which closes it without the file's final line break.
+// it stands and merges nothing. A quote at a field's start that nothing closes before the end
+// of the file opens nothing either: it stays in its field and every line after it is a row.
 TEST(ImportDriver, StrayAndUnclosedQuotes) {
   struct Case {
     const char* what;
@@ -125,15 +128,44 @@ TEST(ImportDriver, StrayAndUnclosedQuotes) {
        {"1|'name'|'size'", "2|'5\" floppy'|'12'", "3|'other'|'3'", "4|'last'|'4'"}},
       {"a stray quote at the end of a field", "a\",b\nc,d\"\n", {"1|'a\"'|'b'", "2|'c'|'d\"'"}},
       {"after a blank", "x, \"y\nz\n", {"1|'x'|' \"y'", "2|'z'|''"}},
-      {"unclosed, final LF", "1,\"open\nrest\n", {"3|'1'|'open\nrest'"}},
-      {"unclosed, final CR LF", "1,\"open\r\nrest\r\n", {"3|'1'|'open\r\nrest'"}},
-      {"unclosed, final lone CR", "1,\"open\rrest\r", {"2|'1'|'open\rrest'"}},
+      {"unclosed, final LF", "1,\"open\nrest\n", {"1|'1'|'\"open'", "2|'rest'|''"}},
+      {"unclosed, final CR LF", "1,\"open\r\nrest\r\n", {"1|'1'|'\"open'", "2|'rest'|''"}},
+      {"unclosed, final lone CR", "1,\"open\rrest\r", {"1|'1'|'\"open'", "2|'rest'|''"}},
+      {"unclosed, without final break",
+       "a,b\n\"x,y\n\nz,w",
+       {"1|'a'|'b'", "2|'\"x'|'y'", "3|''|''", "4|'z'|'w'"}},
+      {"unclosed after a closed multi-line field",
+       "1,\"p\nq\",\"r\ns,t\n",
+       {"2|'1'|'p\nq'|'\"r'", "3|'s'|'t'|''"}},
   };
   TempDir dir;
   DriverProcess d;
   for (const auto& c : cases) {
     const std::string table = import(d, dir.write("q.csv", c.bytes));
     EXPECT_EQ(dump(d, table), c.rows) << c.what;
+  }
+  EXPECT_EQ(count_events(d, "emit-error"), 0u);
+}
+
+// The shape from the field: an unclosed quote on line 2 of 20,000 lines gives 20,000 rows, the
+// quote kept in its cell; also in a file that is not UTF-8, whose record text was decoded.
+TEST(ImportDriver, AnUnclosedQuoteMergesNothing) {
+  TempDir dir;
+  DriverProcess d;
+  for (const auto e :
+       {gridlark::encoding::Encoding::Utf8, gridlark::encoding::Encoding::ShiftJis}) {
+    std::string text = "番号,名前\n1,\"unterminated 東京\n";
+    for (int i = 3; i <= 20000; ++i) text += std::to_string(i) + ",名前" + std::to_string(i) + "\n";
+    const std::string table = import(d, dir.write("unclosed.csv", in(e, text)));
+    EXPECT_EQ(scalar(d,
+                     "SELECT count(*) || ' ' || max(ordinal) || ' ' || count(DISTINCT ordinal) "
+                     "FROM " +
+                         table),
+              "20000 20000.0 20000");
+    EXPECT_EQ(query(d, "SELECT col_1, col_2 FROM " + table +
+                           " WHERE ordinal IN (2, 3, 20000) "
+                           "ORDER BY ordinal"),
+              json::parse(R"([["1","\"unterminated 東京"],["3","名前3"],["20000","名前20000"]])"));
   }
   EXPECT_EQ(count_events(d, "emit-error"), 0u);
 }
@@ -187,6 +219,60 @@ TEST(ImportDriver, Encodings) {
   const std::string euc = in(gridlark::encoding::Encoding::EucJp, "コード,データ\nテスト");
   EXPECT_EQ(dump(d, import(d, dir.write("euc.csv", euc))),
             (std::vector<std::string>{"1|'コード'|'データ'", "2|'テスト'|''"}));
+}
+
+// The encoding is decided by all the non-ASCII text of the first chunk that holds any, whatever
+// the first line holds; a mark decides alone.
+TEST(ImportDriver, EncodingDecidedByTheFirstNonAsciiChunk) {
+  using gridlark::encoding::Encoding;
+  TempDir dir;
+  DriverProcess d;
+  // One invalid byte in a UTF-8 first line: the byte alone becomes U+FFFD.
+  EXPECT_EQ(dump(d, import(d, dir.write("bad_first.csv", "名前\xFF,値\n東京,1\n大阪,2\n"))),
+            (std::vector<std::string>{"1|'名前\uFFFD'|'値'", "2|'東京'|'1'", "3|'大阪'|'2'"}));
+
+  // A first chunk of nothing but ASCII decides nothing: the first chunk with Japanese text does.
+  const std::size_t chunk = gridlark::kImportReadSize;
+  std::string ascii = "id,name\n";
+  int lines = 1;
+  while (ascii.size() < chunk + 100) {
+    ascii += std::to_string(++lines) + ",plain\n";
+  }
+  const std::string japanese = "東京都,大阪府\n名古屋市,ｶﾀｶﾅ\n";
+  const std::vector<std::string> japanese_rows = {std::to_string(lines + 1) + "|'東京都'|'大阪府'",
+                                                  std::to_string(lines + 2) + "|'名古屋市'|'ｶﾀｶﾅ'"};
+  const auto last_rows = [&](const std::string& table) {
+    const auto rows = dump(d, table);
+    return std::vector<std::string>(rows.end() - 2, rows.end());
+  };
+  for (const Encoding e : {Encoding::ShiftJis, Encoding::EucJp, Encoding::Utf8}) {
+    const std::string table = import(d, dir.write("late.csv", ascii + in(e, japanese)));
+    EXPECT_EQ(last_rows(table), japanese_rows) << static_cast<int>(e);
+    EXPECT_EQ(scalar(d, "SELECT count(*) FROM " + table), std::to_string(lines + 2));
+  }
+
+  // The line that holds the first Japanese text began in the ASCII chunk before, inside a
+  // quoted field: its ASCII part read before the decision joins the rest unchanged.
+  {
+    std::string bytes = ascii.substr(0, chunk - 20);
+    bytes.resize(bytes.rfind('\n') + 1);
+    const int before = static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+    bytes +=
+        "x,\"open " + std::string(30, 'a') + "\n" + in(Encoding::ShiftJis, "東京都\",大阪府\n");
+    const std::string table = import(d, dir.write("across.csv", bytes));
+    EXPECT_EQ(last_rows(table).back(), std::to_string(before + 2) + "|'x'|'open " +
+                                           std::string(30, 'a') + "\n東京都'|'大阪府'");
+  }
+
+  // A mark keeps its decision: Shift_JIS text after a UTF-8 mark is not UTF-8 and becomes
+  // U+FFFD, however late it comes.
+  {
+    const std::string table =
+        import(d, dir.write("marked.csv", "\xEF\xBB\xBF" + ascii + in(Encoding::ShiftJis, "東\n")));
+    const auto rows = dump(d, table);
+    EXPECT_EQ(rows.front(), "1|'id'|'name'");
+    EXPECT_EQ(rows.back(), std::to_string(lines + 1) + "|'\uFFFD\uFFFD'|''");
+  }
 }
 
 TEST(ImportDriver, TypedColumns) {

@@ -1,6 +1,5 @@
 #include "invoke/import/encoding_detection.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,8 +9,6 @@ namespace gridlark {
 using encoding::Encoding;
 
 namespace {
-
-bool is_line_break(char c) { return c == '\r' || c == '\n'; }
 
 // Counts U+FFFD and halfwidth katakana in UTF-8 text made by a decoder (always well formed).
 struct DecodeScore {
@@ -54,24 +51,25 @@ std::size_t first_non_ascii(std::string_view bytes) {
   return i;
 }
 
-// The part of `head` from its first byte above 0x7F (at `from`, after nothing but ASCII) to
+// The part of `chunk` from its first byte above 0x7F (at `from`, after nothing but ASCII) to
 // its last byte below 0x80 after it. Both ends lie between two characters in all three
 // candidate encodings (a byte below 0x80 is never the lead or middle of a character in any of
-// them), so neither a cut at the end of the chunk nor the ASCII before it adds an error to
-// one decoding but not to another. Without such a byte the text runs to the end of the head.
-std::string_view non_ascii_text(std::string_view head, std::size_t from) {
-  std::size_t end = head.size();
-  while (end > from && static_cast<unsigned char>(head[end - 1]) >= 0x80) --end;
-  if (end == from) end = head.size();
-  return head.substr(from, end - from);
+// them), so neither a cut at the end of the chunk nor the ASCII before it adds an error to one
+// decoding but not to another. Without such a byte the text runs to the end of the chunk, and
+// its last character may be cut there (`may_be_cut`).
+struct NonAsciiText {
+  std::string_view text;
+  bool may_be_cut = false;
+};
+
+NonAsciiText non_ascii_text(std::string_view chunk, std::size_t from) {
+  std::size_t end = chunk.size();
+  while (end > from && static_cast<unsigned char>(chunk[end - 1]) >= 0x80) --end;
+  if (end == from) return {chunk.substr(from), true};
+  return {chunk.substr(from, end - from), false};
 }
 
-// The sample of the line [begin, end) of `head`, starting at `from` (a position in the line).
-EncodingDecision sample_decision(std::string_view head, std::size_t from, std::size_t end) {
-  const std::size_t available = end - from;
-  const std::size_t length = std::min(available, kEncodingSampleLimit);
-  return {decide_sample_encoding(head.substr(from, length), available > length), 0};
-}
+bool ends_in_replacement(std::string_view decoded) { return decoded.ends_with("\xEF\xBF\xBD"); }
 
 }  // namespace
 
@@ -95,50 +93,37 @@ bool is_ascii(std::string_view bytes) noexcept {
   return true;
 }
 
-Encoding choose_japanese_encoding(std::string_view sample) {
-  std::string euc;
-  std::string sjis;
-  encoding::decode(Encoding::EucJp, sample, euc);
-  encoding::decode(Encoding::ShiftJis, sample, sjis);
-  return japanese_by_score(score(euc), score(sjis));
-}
-
-Encoding decide_sample_encoding(std::string_view sample, bool cut_by_limit) {
-  const Utf8Check check = check_utf8(sample);
-  if (check == Utf8Check::valid || (check == Utf8Check::cut_at_end && cut_by_limit)) {
-    return Encoding::Utf8;
+std::optional<EncodingDecision> decide_chunk_encoding(std::string_view chunk, bool first_chunk) {
+  if (first_chunk) {
+    if (const auto mark = byte_order_mark(chunk)) return *mark;
   }
-  return choose_japanese_encoding(sample);
+  const std::size_t at = first_non_ascii(chunk);
+  if (at == chunk.size()) return std::nullopt;
+  const NonAsciiText part = non_ascii_text(chunk, at);
+  return EncodingDecision{decide_text_encoding(part.text, part.may_be_cut), 0};
 }
 
 EncodingDecision decide_encoding(std::string_view head) {
-  if (const auto mark = byte_order_mark(head)) return *mark;
-
-  const std::size_t first_end = static_cast<std::size_t>(
-      std::find_if(head.begin(), head.end(), is_line_break) - head.begin());
-  const std::size_t first_sample = std::min(first_end, kEncodingSampleLimit);
-  if (!is_ascii(head.substr(0, first_sample))) return sample_decision(head, 0, first_end);
-
-  // An ASCII sample says nothing about the Japanese characters that may follow (a header line
-  // of ASCII names over rows of Shift_JIS text is common), so the rest of the head decides.
-  const std::size_t at = first_sample + first_non_ascii(head.substr(first_sample));
-  if (at == head.size()) return {Encoding::Utf8, 0};
-  return {decide_text_encoding(non_ascii_text(head, at)), 0};
+  return decide_chunk_encoding(head, true).value_or(EncodingDecision{Encoding::Utf8, 0});
 }
 
-Encoding decide_text_encoding(std::string_view text) {
+Encoding decide_text_encoding(std::string_view text, bool end_may_be_cut) {
   // Valid UTF-8 has no replacement at all, which no other decoding can beat.
-  if (check_utf8(text) == Utf8Check::valid) return Encoding::Utf8;
-  std::string utf8;
-  encoding::decode(Encoding::Utf8, text, utf8);
-  const std::size_t utf8_errors = score(utf8).replacements;
-  std::string euc;
-  std::string sjis;
-  encoding::decode(Encoding::EucJp, text, euc);
-  encoding::decode(Encoding::ShiftJis, text, sjis);
-  const DecodeScore e = score(euc);
-  const DecodeScore s = score(sjis);
-  if (utf8_errors <= e.replacements && utf8_errors <= s.replacements) return Encoding::Utf8;
+  const Utf8Check check = check_utf8(text);
+  if (check == Utf8Check::valid || (end_may_be_cut && check == Utf8Check::cut_at_end)) {
+    return Encoding::Utf8;
+  }
+  const auto scored = [&](Encoding e) {
+    std::string decoded;
+    encoding::decode(e, text, decoded);
+    DecodeScore s = score(decoded);
+    if (end_may_be_cut && s.replacements > 0 && ends_in_replacement(decoded)) --s.replacements;
+    return s;
+  };
+  const DecodeScore u = scored(Encoding::Utf8);
+  const DecodeScore e = scored(Encoding::EucJp);
+  const DecodeScore s = scored(Encoding::ShiftJis);
+  if (u.replacements <= e.replacements && u.replacements <= s.replacements) return Encoding::Utf8;
   return japanese_by_score(e, s);
 }
 

@@ -1,7 +1,8 @@
-// Which decoder an imported CSV file is read with, decided once per file from its first bytes:
-// a byte-order mark if there is one, else whether a sample of the first line is UTF-8, else
-// the Japanese encoding that decodes that sample with the fewer errors; after a first line of
-// pure ASCII, the decoding of all the non-ASCII text of the first chunk with the fewest errors.
+// Which decoder an imported CSV file is read with: a byte-order mark at the start of the file if
+// there is one, else the one of UTF-8, EUC-JP and Shift_JIS that decodes the file's first
+// non-ASCII text with the fewest errors. ASCII reads the same in all three, so while the file
+// has shown nothing but ASCII the choice stays open, and the first chunk of the file that holds
+// a byte above 0x7F decides it from all the non-ASCII text in that chunk.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,6 @@
 #include "encoding/utf8.h"
 
 namespace gridlark {
-
-// A sample of at most this many bytes decides the encoding: enough for a line of headers or
-// data in any of the candidate encodings, and it bounds the work of trying two decoders.
-inline constexpr std::size_t kEncodingSampleLimit = 2048;
 
 struct EncodingDecision {
   encoding::Encoding encoding = encoding::Encoding::Utf8;
@@ -36,28 +33,26 @@ std::optional<EncodingDecision> byte_order_mark(std::string_view bytes) noexcept
 // Whether `bytes` holds only bytes below 0x80.
 bool is_ascii(std::string_view bytes) noexcept;
 
-// The encoding of a sample that is not UTF-8: EUC-JP when its EUC-JP decoding has fewer
-// U+FFFD than its Shift_JIS decoding; on a tie, the one with fewer halfwidth katakana
-// (U+FF61 to U+FF9F), since EUC-JP text read as Shift_JIS decodes cleanly into a run of them;
-// a tie of that too gives Shift_JIS.
-encoding::Encoding choose_japanese_encoding(std::string_view sample);
+// The encoding of `text` (the non-ASCII part of a chunk of the file): the one of UTF-8, EUC-JP
+// and Shift_JIS whose decoding has the fewest U+FFFD, UTF-8 winning every tie with another
+// (overlong forms and encoded surrogates, CESU-8 included, are errors of UTF-8 like any other
+// malformed byte); between the two Japanese ones EUC-JP only with strictly fewer errors, or as
+// many but fewer halfwidth katakana (U+FF61 to U+FF9F), since EUC-JP text read as Shift_JIS
+// decodes cleanly into a run of them. When `end_may_be_cut` the text runs to the end of a chunk
+// and its last character may go on in the next one: a decoding that ends in U+FFFD has that
+// one not counted.
+encoding::Encoding decide_text_encoding(std::string_view text, bool end_may_be_cut = false);
 
-// The decision for one sample of `line_length`-byte line (the sample is the line's first
-// bytes): UTF-8 when the sample is valid UTF-8, also when a character is cut by the sample
-// limit itself (not by the line's end); else choose_japanese_encoding.
-encoding::Encoding decide_sample_encoding(std::string_view sample, bool cut_by_limit);
+// The decision of one chunk of the file. On the first chunk (`first_chunk`) a byte-order mark
+// (FE FF, FF FE, EF BB BF) decides at once. Otherwise the chunk decides when it holds a byte
+// above 0x7F: decide_text_encoding over the chunk from its first such byte up to its last byte
+// below 0x80 after it (a byte below 0x80 ends a character in all three encodings, so a
+// character cut by the chunk's end counts for no decoding), or to the chunk's end when no such
+// byte follows. A chunk of nothing but ASCII decides nothing (nullopt). Later chunks are never
+// looked at for a mark: their first bytes are text like the rest.
+std::optional<EncodingDecision> decide_chunk_encoding(std::string_view chunk, bool first_chunk);
 
-// The encoding of a text that follows a first line of pure ASCII: the one of UTF-8, EUC-JP
-// and Shift_JIS whose decoding has the fewest U+FFFD, UTF-8 winning every tie with another;
-// between the two Japanese ones, choose_japanese_encoding's rule.
-encoding::Encoding decide_text_encoding(std::string_view text);
-
-// The whole decision from the file's first bytes (the first chunk the reader read, or just the
-// first line): a byte-order mark (FE FF, FF FE, EF BB BF) decides at once; otherwise the first
-// line's sample decides when it holds a byte above 0x7F. A first line of pure ASCII decides
-// nothing: decide_text_encoding decides over the rest of `head` from its first byte above
-// 0x7F, up to its last byte below 0x80 (so that a character cut by the chunk's end counts for
-// no decoding), and a head without such a byte gives UTF-8. Lines are cut at CR and LF.
+// decide_chunk_encoding for the file's first bytes, with UTF-8 for a head of pure ASCII.
 EncodingDecision decide_encoding(std::string_view head);
 
 }  // namespace gridlark

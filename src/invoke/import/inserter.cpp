@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/fatal.h"
+#include "invoke/import/room.h"
 #include "invoke/sql/statement_rules.h"
 
 namespace gridlark {
@@ -153,13 +154,24 @@ void insert_worker(std::shared_ptr<ImportChannel> channel, std::string table, Co
                    WindowRef window) {
   InsertText insert;
   bool first = true;
+  std::uint64_t cells_stored = 0;
+  double last_line = 0;
   while (auto batch = channel->receive()) {
     if (batch->empty()) continue;
     Status stored = Status::ok();
     {
       // One hold for the whole batch: its rows become visible to page selections at once.
       auto locked = conn->lock_for_worker();
-      stored = store_import_batch(locked, table, *batch, insert);
+      // Asked again for every batch: other programs take memory too, and the storage switch
+      // may have moved the database meanwhile.
+      const std::uint64_t cells = cells_stored + batch->cells.size();
+      stored = check_room_to_go_on(database_file(locked.db()), import_batch_bytes(*batch),
+                                   field_index_bytes(cells), static_cast<std::uint64_t>(last_line));
+      if (stored) stored = store_import_batch(locked, table, *batch, insert);
+      if (stored) {
+        cells_stored = cells;
+        last_line = batch->rows.back().ordinal;
+      }
     }
     if (!stored) {
       channel->stop_receiving(stored.message());

@@ -95,7 +95,7 @@ Status grow_columns(ImportParseState& state, std::uint32_t fields) {
   return Status::ok();
 }
 
-void append_row(ImportParseState& state, std::string_view text, SplitResult split) {
+void append_row(ImportParseState& state, std::string_view text) {
   ImportBatch& batch = state.batch;
   if (batch.columns != state.columns) batch.columns = state.columns;
   const std::uint32_t width = state.columns->width();
@@ -106,8 +106,8 @@ void append_row(ImportParseState& state, std::string_view text, SplitResult spli
     ImportCell cell;
     cell.text_offset = batch.text.size();
     if (k < fields) {
-      const bool closed_by_end = split == SplitResult::closed_by_end && k + 1 == fields;
-      append_field_text(text, state.spans[k], closed_by_end, batch.text);
+      const bool verbatim = state.spans[k].begin == state.scan.ordinary_quote;
+      append_field_text(text, state.spans[k], verbatim, batch.text);
       cell.text_length = batch.text.size() - cell.text_offset;
       const std::string_view value(batch.text.data() + cell.text_offset, cell.text_length);
       if (const auto number = parse_import_number(value)) {
@@ -156,6 +156,86 @@ std::string record_too_long(const ImportParseState& state) {
          byte_size_text(state.max_record_bytes);
 }
 
+// Adds the columns that the record in state.spans needs and appends its row.
+Status finish_record(ImportParseState& state, std::string_view text) {
+  const std::size_t fields = state.spans.size();
+  if (fields > kMaxSheetFields) {
+    return Status::error("line " + std::to_string(state.line_counter) + " has " +
+                         std::to_string(fields) + " fields; a sheet holds at most " +
+                         std::to_string(kMaxSheetFields));
+  }
+  if (fields > state.columns->width()) {
+    if (Status grown = grow_columns(state, static_cast<std::uint32_t>(fields)); !grown) {
+      return grown;
+    }
+  }
+  append_row(state, text);
+  end_record(state);
+  return Status::ok();
+}
+
+// The length of the line break at text[at] (CR LF, CR or LF), 0 for none.
+std::size_t break_length(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  if (text[at] == '\n') return 1;
+  if (text[at] != '\r') return 0;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// The end of the file came inside a quoted part: no quote closed it, so it was none. The
+// record's text (every line since the record began, with the line breaks as they stood) is
+// read again with that quote as an ordinary character: the record now ends at its first line
+// break, and each line after it is a record of its own (after that quote every quote stands in
+// pairs, so no quoted part can span a line), each with the line number it had in the file.
+// The text is already decoded and bounded by the record limit, so nothing is read twice from
+// the file.
+Status read_unclosed_again(ImportParseState& state, std::string_view text) {
+  // The text may be the state's buffer, which every finished record empties.
+  std::string owned;
+  if (text.data() == state.text_buffer.data()) {
+    const std::size_t length = text.size();
+    owned = std::move(state.text_buffer);
+    state.text_buffer.clear();
+    text = std::string_view(owned).substr(0, length);
+  }
+  const std::uint64_t last_line = state.line_counter;
+  std::uint64_t line = state.record_first_line;
+  const std::size_t quote = state.scan.field_start;
+
+  // The record up to its first line break after the quote.
+  state.spans.clear();
+  state.scan = RecordScan{};
+  state.scan.ordinary_quote = quote;
+  (void)continue_record(text, state.scan, state.spans, true);
+  std::size_t at = state.scan.position;
+  for (std::size_t i = 0; i < at;) {
+    const std::size_t n = break_length(text, i);
+    line += n > 0 ? 1 : 0;
+    i += n > 0 ? n : 1;
+  }
+  state.line_counter = line;
+  if (Status done = finish_record(state, text); !done) return done;
+
+  // Then every line after it, one record each; a break at the very end is followed by an
+  // empty line.
+  while (at < text.size()) {
+    at += break_length(text, at);
+    if (state.line_counter % kImportBatchLines == 0) {
+      if (Status sent = flush_import_batch(state); !sent) return sent;
+    }
+    state.line_counter = ++line;
+    state.spans.clear();
+    state.scan = RecordScan{};
+    state.scan.position = at;
+    state.scan.field_start = at;
+    (void)continue_record(text, state.scan, state.spans, true);
+    at = state.scan.position;
+    if (Status done = finish_record(state, text); !done) return done;
+  }
+  state.line_counter = last_line;
+  return Status::ok();
+}
+
 // Decodes and scans one line and, once its record is complete, appends the record's row. The
 // scan of a record that spans lines goes on where the previous line left it, so a record is
 // read once however many lines it spans.
@@ -198,24 +278,14 @@ Status take_line(ImportParseState& state, std::string_view line, LineEnd end) {
     state.record_open = true;
     return Status::ok();
   }
-  // A lone CR that ends the file is its final line break (the reader hands it over with the
-  // last line); outside a quote it already ended the record.
-  if (split == SplitResult::closed_by_end && text.ends_with('\r')) --state.spans.back().length;
-
-  const std::size_t fields = state.spans.size();
-  if (fields > kMaxSheetFields) {
-    return Status::error("line " + std::to_string(state.line_counter) + " has " +
-                         std::to_string(fields) + " fields; a sheet holds at most " +
-                         std::to_string(kMaxSheetFields));
+  if (split == SplitResult::closed_by_end) {
+    // A lone CR that ends the file is its final line break (the reader hands it over with the
+    // last line), and the empty line after a final LF is gone already: every line break left
+    // in the text is followed by a line of the file.
+    if (!line.empty() && text.ends_with('\r')) text.remove_suffix(1);
+    return read_unclosed_again(state, text);
   }
-  if (fields > state.columns->width()) {
-    if (Status grown = grow_columns(state, static_cast<std::uint32_t>(fields)); !grown) {
-      return grown;
-    }
-  }
-  append_row(state, text, split);
-  end_record(state);
-  return Status::ok();
+  return finish_record(state, text);
 }
 
 }  // namespace
@@ -247,18 +317,22 @@ SplitResult continue_record(std::string_view text, RecordScan& scan, std::vector
     }
     const char c = p[i];
     if (c == '"') {
-      if (i == start) inside = true;
+      if (i == start && i != scan.ordinary_quote) inside = true;
     } else if (c == ',') {
       fields.push_back({start, i - start});
       start = i + 1;
     } else if (c == '\r' || c == '\n') {
       fields.push_back({start, i - start});
-      scan = {i, start, false};
+      scan.position = i;
+      scan.field_start = start;
+      scan.inside = false;
       return SplitResult::complete;
     }
     ++i;
   }
-  scan = {n, start, inside};
+  scan.position = n;
+  scan.field_start = start;
+  scan.inside = inside;
   if (inside && !close_at_end) return SplitResult::open_quote;
   fields.push_back({start, n - start});
   return inside ? SplitResult::closed_by_end : SplitResult::complete;
@@ -272,12 +346,10 @@ SplitResult split_record(std::string_view text, std::vector<FieldSpan>& fields, 
   return result;
 }
 
-void append_field_text(std::string_view text, const FieldSpan& field, bool closed_by_end,
+void append_field_text(std::string_view text, const FieldSpan& field, bool verbatim,
                        std::string& out) {
   const std::string_view f = text.substr(field.begin, field.length);
-  if (closed_by_end && !f.empty() && f.front() == '"') {
-    append_undoubled(f.substr(1), out);
-  } else if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
+  if (!verbatim && f.size() >= 2 && f.front() == '"' && f.back() == '"') {
     append_undoubled(f.substr(1, f.size() - 2), out);
   } else {
     out.append(f);
@@ -287,13 +359,20 @@ void append_field_text(std::string_view text, const FieldSpan& field, bool close
 std::optional<std::vector<std::string>> split_record_texts(std::string_view text,
                                                            bool close_at_end) {
   std::vector<FieldSpan> spans;
-  const SplitResult result = split_record(text, spans, close_at_end);
+  RecordScan scan;
+  SplitResult result = continue_record(text, scan, spans, close_at_end);
   if (result == SplitResult::open_quote) return std::nullopt;
+  if (result == SplitResult::closed_by_end) {
+    const std::size_t quote = scan.field_start;
+    spans.clear();
+    scan = RecordScan{};
+    scan.ordinary_quote = quote;
+    result = continue_record(text, scan, spans, close_at_end);
+  }
   std::vector<std::string> texts;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
+  for (const FieldSpan& span : spans) {
     std::string field;
-    append_field_text(text, spans[k], result == SplitResult::closed_by_end && k + 1 == spans.size(),
-                      field);
+    append_field_text(text, span, span.begin == scan.ordinary_quote, field);
     texts.push_back(std::move(field));
   }
   return texts;
@@ -327,6 +406,11 @@ Status flush_import_batch(ImportParseState& state) {
   }
   auto failure = state.sender.receiver_failure();
   return Status::error(failure ? *failure : "the import's inserter has stopped");
+}
+
+void set_import_encoding(ImportParseState& state, const EncodingDecision& decision) {
+  state.primed_decision = decision;
+  if (state.line_counter > 0) state.encoding = decision.encoding;
 }
 
 Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd end) {

@@ -20,6 +20,7 @@
 #include "common/files_being_read.h"
 #include "db_manager/database_files.h"
 #include "invoke/import/inserter.h"
+#include "invoke/import/room.h"
 #include "invoke/page/positions.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
@@ -303,15 +304,25 @@ Status read_lines(int fd, const std::string& path, ImportParseState& state, Line
     return parse_import_line(state, line, end);
   };
   bool first = true;
+  // Until a chunk holds something other than ASCII, which reads the same in every candidate
+  // encoding, the lines so far are read as UTF-8 and the choice stays open.
+  bool decided = false;
   for (;;) {
     std::size_t got = 0;
     if (Status read = fill(fd, buffer.get(), kImportReadSize, got, path); !read) return read;
     if (got == 0) break;
     const std::string_view chunk(buffer.get(), got);
     if (first) {
-      first = false;
-      state.primed_decision = decide_encoding(chunk);
+      struct stat info;
+      const auto size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+      if (Status fits = check_import_room(state.conn, size, chunk); !fits) return fits;
     }
+    if (!decided) {
+      const auto decision = decide_chunk_encoding(chunk, first);
+      decided = decision.has_value();
+      if (decided || first) set_import_encoding(state, decision.value_or(EncodingDecision{}));
+    }
+    first = false;
     if (Status framed = framer.feed(chunk, sink); !framed) return framed;
   }
   return framer.finish(sink);

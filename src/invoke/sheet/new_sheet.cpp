@@ -1,17 +1,15 @@
 #include "invoke/sheet/new_sheet.h"
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "common/system_room.h"
 #include "invoke/commands.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sheet/table_name.h"
@@ -119,20 +117,13 @@ std::optional<SheetRoom> database_room(DbManager& db) {
     if (name != nullptr) file = name;
   }
   if (file.empty()) {
-#ifdef _SC_PHYS_PAGES
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return std::nullopt;
-    return SheetRoom{true,
-                     static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)};
-#else
-    return std::nullopt;
-#endif
+    const auto memory = memory_room();
+    if (!memory) return std::nullopt;
+    return SheetRoom{true, memory->total};
   }
-  std::error_code failed;
-  const std::filesystem::space_info disk = std::filesystem::space(file, failed);
-  if (failed) return std::nullopt;
-  return SheetRoom{false, static_cast<std::uint64_t>(disk.available)};
+  const auto disk = disk_room(file);
+  if (!disk) return std::nullopt;
+  return SheetRoom{false, *disk};
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace {
 using gridlark::check_utf8;
 using gridlark::decide_encoding;
 using gridlark::EncodingDecision;
-using gridlark::kEncodingSampleLimit;
 using gridlark::Utf8Check;
 using gridlark::encoding::Encoding;
 
@@ -50,7 +49,8 @@ TEST(EncodingDetection, MarksDecideAndAreRemoved) {
   EXPECT_EQ(decide_encoding("\xFE").mark_length, 0u);
 }
 
-TEST(EncodingDetection, FirstLineSample) {
+// Whatever the first line holds, the non-ASCII text of the whole chunk decides.
+TEST(EncodingDetection, NonAsciiFirstLine) {
   struct Case {
     const char* what;
     std::string head;
@@ -63,13 +63,57 @@ TEST(EncodingDetection, FirstLineSample) {
       {"EUC-JP text", in(Encoding::EucJp, kJapanese) + "\n1,2", Encoding::EucJp},
       {"EUC-JP kanji", in(Encoding::EucJp, "東京都,大阪府,日本語") + "\n", Encoding::EucJp},
       {"Shift_JIS halfwidth katakana", in(Encoding::ShiftJis, "ｱｲｳｴｵ,ｶﾅ"), Encoding::ShiftJis},
-      // Equal errors and equal katakana: Shift_JIS.
-      {"a tie", "\xFF\n", Encoding::ShiftJis},
+      // One error in each of the three: UTF-8 wins the tie.
+      {"a lone byte", "\xFF\n", Encoding::Utf8},
       {"an empty file", "", Encoding::Utf8},
       {"an empty first line", "\n" + in(Encoding::ShiftJis, kJapanese), Encoding::ShiftJis},
+      // One invalid byte in a UTF-8 first line: the file's other Japanese text outweighs it.
+      {"an invalid byte in a UTF-8 first line", "名前\xFF,値\n東京,1\n大阪,2\n", Encoding::Utf8},
+      {"an invalid byte as the first line's last", "名前,値\xFF\n東京,1\n", Encoding::Utf8},
+      {"an invalid byte in a Shift_JIS first line",
+       in(Encoding::ShiftJis, "名前") + "\xFF," + in(Encoding::ShiftJis, "値\n東京,1\n大阪,2\n"),
+       Encoding::ShiftJis},
+      {"an invalid byte in an EUC-JP first line",
+       in(Encoding::EucJp, "名前") + "\xFF," + in(Encoding::EucJp, "値\n東京,1\n大阪,2\n"),
+       Encoding::EucJp},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decide_encoding(c.head).encoding, c.encoding) << c.what;
+  }
+}
+
+// Overlong forms and encoded surrogates (CESU-8 writes a character above U+FFFF as two of them)
+// are not UTF-8: they count as its errors, so they never pass for valid UTF-8 and never make a
+// file of other text UTF-8.
+TEST(EncodingDetection, OverlongAndCesu8AreNotUtf8) {
+  const std::string cesu8_emoji = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600 as two surrogates
+  const std::string overlong_slash = "\xC0\xAF";
+  const std::string overlong_a = "\xE0\x81\x81";
+  const std::string kRows = "東京都,大阪府,名古屋市\n札幌市,福岡市,仙台市\n横浜市,神戸市,京都市\n";
+  for (const std::string& bytes : {cesu8_emoji, overlong_slash, overlong_a}) {
+    EXPECT_EQ(check_utf8(bytes), Utf8Check::invalid);
+  }
+  struct Case {
+    const char* what;
+    std::string head;
+    Encoding encoding;
+  };
+  const Case cases[] = {
+      // Among lines of UTF-8 text they are a few errors of UTF-8 against many of the others.
+      {"CESU-8 among UTF-8", "名前,値\n" + cesu8_emoji + "," + kJapanese + "\n" + kRows,
+       Encoding::Utf8},
+      {"an overlong form among UTF-8", "名前" + overlong_a + ",値\n" + kRows, Encoding::Utf8},
+      // Among Shift_JIS text they do not tip it to UTF-8.
+      {"CESU-8 among Shift_JIS",
+       in(Encoding::ShiftJis, "名前,値\n") + cesu8_emoji + in(Encoding::ShiftJis, ",東京都\n"),
+       Encoding::ShiftJis},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decide_encoding(c.head).encoding, c.encoding) << c.what;
+  }
+  // Alone, each is two or three errors of UTF-8 and reads as Japanese text without one.
+  for (const std::string& bytes : {cesu8_emoji, overlong_slash, overlong_a}) {
+    EXPECT_NE(decide_encoding("a" + bytes + "b\n").encoding, Encoding::Utf8);
   }
 }
 
@@ -127,17 +171,45 @@ TEST(EncodingDetection, AsciiFirstLineTheFewestReplacementsWin) {
   }
 }
 
-TEST(EncodingDetection, Utf8CharacterCutBySampleLimitStillCounts) {
-  // "あ" is three bytes; place it across bytes 2,048 and 2,049 of a long first line.
-  const std::string line = std::string(kEncodingSampleLimit - 1, 'a') + "あ" + "tail";
+// A first line far longer than any sample is judged whole: a character at any byte counts.
+TEST(EncodingDetection, LongFirstLine) {
+  const std::string long_ascii(2047, 'a');
+  const std::string line = long_ascii + "あ" + "tail";
   EXPECT_EQ(decide_encoding(line).encoding, Encoding::Utf8);
   EXPECT_EQ(decide_encoding(line + "\nnext").encoding, Encoding::Utf8);
   // Cut by the line's own end, the character is broken: not UTF-8.
   const std::string broken = std::string(100, 'a') + "\xE3\x81";
   EXPECT_NE(decide_encoding(broken + "\n").encoding, Encoding::Utf8);
-  // An invalid byte before the cut still makes the sample invalid.
-  const std::string invalid = "\xFF" + std::string(kEncodingSampleLimit - 2, 'a') + "あ";
-  EXPECT_NE(decide_encoding(invalid).encoding, Encoding::Utf8);
+  // An invalid byte before UTF-8 text far into the line: the text wins.
+  const std::string invalid = "\xFF" + long_ascii + "あいう,え\n";
+  EXPECT_EQ(decide_encoding(invalid).encoding, Encoding::Utf8);
+}
+
+// The reader asks every chunk until one decides: a chunk of ASCII leaves the choice open, and
+// only the first chunk can carry a mark.
+TEST(EncodingDetection, ChunkDecisions) {
+  using gridlark::decide_chunk_encoding;
+  EXPECT_EQ(decide_chunk_encoding("id,name\n1,2\n", true), std::nullopt);
+  EXPECT_EQ(decide_chunk_encoding("3,4\n", false), std::nullopt);
+  EXPECT_EQ(decide_chunk_encoding("", true), std::nullopt);
+  EXPECT_EQ(decide_chunk_encoding("\xEF\xBB\xBFid\n", true), (EncodingDecision{Encoding::Utf8, 3}));
+  const std::string sjis = in(Encoding::ShiftJis, "東京都,大阪府\n");
+  EXPECT_EQ(decide_chunk_encoding("5,6\n" + sjis, false),
+            (EncodingDecision{Encoding::ShiftJis, 0}));
+  // A later chunk that begins like a mark is text: the bytes after FF FE decide.
+  EXPECT_EQ(decide_chunk_encoding("\xFF\xFE" + sjis, false),
+            (EncodingDecision{Encoding::ShiftJis, 0}));
+  // The only non-ASCII text runs to the chunk's end and its last character goes on in the
+  // next chunk: the cut does not count against the encoding that the rest reads clean in.
+  const std::string utf8 = "x,東京都大阪府";
+  const std::string sjis_run = "x," + in(Encoding::ShiftJis, "東京都大阪府");
+  for (std::size_t cut = 1; cut <= 2; ++cut) {
+    EXPECT_EQ(decide_chunk_encoding(utf8.substr(0, utf8.size() - cut), false)->encoding,
+              Encoding::Utf8)
+        << cut;
+  }
+  EXPECT_EQ(decide_chunk_encoding(sjis_run.substr(0, sjis_run.size() - 1), false)->encoding,
+            Encoding::ShiftJis);
 }
 
 TEST(EncodingDetection, Utf8Check) {

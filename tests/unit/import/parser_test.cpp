@@ -131,7 +131,7 @@ TEST_F(ImportParser, QuotedLineBreaksKeepTheirBytes) {
   ASSERT_TRUE(line("b", LineEnd::cr).is_ok());
   ASSERT_TRUE(line("c", LineEnd::lf).is_ok());
   ASSERT_TRUE(line("d\"\"e\",2", LineEnd::lf).is_ok());
-  // A record still open at the end of the file is closed there and kept.
+  // A quote still open at the end of the file opened nothing.
   ASSERT_TRUE(line("3,\"tail", LineEnd::lf).is_ok());
   ASSERT_TRUE(line("", LineEnd::end_of_file).is_ok());
   ASSERT_TRUE(flush_import_batch(state).is_ok());
@@ -141,33 +141,45 @@ TEST_F(ImportParser, QuotedLineBreaksKeepTheirBytes) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "a\r\nb\rc\nd\"e", "2"}));
   EXPECT_EQ(batches[0].rows[0].ordinal, 4.0);
-  // The file's final line break ends the last line; it is not part of the cell.
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"3", "tail", ""}));
-  EXPECT_EQ(batches[0].rows[1].ordinal, 6.0);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"3", "\"tail", ""}));
+  EXPECT_EQ(batches[0].rows[1].ordinal, 5.0);
 }
 
-// How the end of the file closes a record that is still open: the breaks between its lines
-// stay, the file's final line break (an empty last line, or a lone CR that the reader hands
-// over with the last line) does not.
-TEST_F(ImportParser, TheEndOfTheFileClosesAnOpenRecordWithoutItsFinalBreak) {
+// A quote that only the end of the file would close is no quoted part: the record is read
+// again with that quote as an ordinary character of its field, so it ends at its first line
+// break, and each line after it is a row of its own with its own line number. The file's final
+// line break (an empty last line, or a lone CR that the reader hands over with the last line)
+// gives no row.
+TEST_F(ImportParser, AQuoteThatTheEndOfTheFileClosesOpensNothing) {
+  using Row = std::pair<double, std::vector<std::string>>;
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, LineEnd>> lines;
-    std::vector<std::string> row;
+    std::vector<Row> rows;
   };
+  const std::vector<Row> two_rows = {{1, {"1", "\"a"}}, {2, {"b", ""}}};
   const Case cases[] = {
       {"final LF",
        {{"1,\"a", LineEnd::lf}, {"b", LineEnd::lf}, {"", LineEnd::end_of_file}},
-       {"1", "a\nb"}},
+       two_rows},
       {"final CR LF",
        {{"1,\"a", LineEnd::cr_lf}, {"b", LineEnd::cr_lf}, {"", LineEnd::end_of_file}},
-       {"1", "a\r\nb"}},
-      {"no final break", {{"1,\"a", LineEnd::lf}, {"b", LineEnd::end_of_file}}, {"1", "a\nb"}},
-      {"final lone CR", {{"1,\"a", LineEnd::lf}, {"b\r", LineEnd::end_of_file}}, {"1", "a\nb"}},
-      {"opened on the last line", {{"1,\"a\r", LineEnd::end_of_file}}, {"1", "a"}},
+       two_rows},
+      {"final lone CR", {{"1,\"a", LineEnd::lf}, {"b\r", LineEnd::end_of_file}}, two_rows},
+      {"no final break", {{"1,\"a", LineEnd::cr}, {"b", LineEnd::end_of_file}}, two_rows},
+      {"opened on the last line", {{"1,\"a\r", LineEnd::end_of_file}}, {{1, {"1", "\"a"}}}},
       {"an empty line inside",
        {{"\"a", LineEnd::lf}, {"", LineEnd::lf}, {"", LineEnd::end_of_file}},
-       {"a\n"}},
+       {{1, {"\"a"}}, {2, {""}}}},
+      // The record began with a quoted field that spans lines and was closed: that one stays.
+      {"after a closed quoted field",
+       {{"1,\"x", LineEnd::lf}, {"y\",2,\"z", LineEnd::lf}, {"w", LineEnd::end_of_file}},
+       {{2, {"1", "x\ny", "2", "\"z"}}, {3, {"w", "", "", ""}}}},
+      // Quotes after it came in pairs; read again, a pair at a field's start is a quoted part
+      // that closes at once, and one inside a field is two ordinary characters.
+      {"pairs after it",
+       {{"a,\"b\"\"c", LineEnd::lf}, {"\"\"\"\",e\"\"f", LineEnd::lf}, {"", LineEnd::end_of_file}},
+       {{1, {"a", "\"b\"\"c"}}, {2, {"\"", "e\"\"f"}}}},
   };
   for (const auto& c : cases) {
     DbManager fresh;
@@ -179,14 +191,35 @@ TEST_F(ImportParser, TheEndOfTheFileClosesAnOpenRecordWithoutItsFinalBreak) {
     auto ch = std::make_shared<ImportChannel>(10);
     ImportParseState st{t, fresh.conn, ImportSender(ch)};
     for (const auto& [bytes, end] : c.lines) ASSERT_TRUE(parse_import_line(st, bytes, end).is_ok());
+    EXPECT_EQ(st.line_counter, c.lines.size()) << c.what;
     ASSERT_TRUE(flush_import_batch(st).is_ok());
     st.sender.close();
     const auto batch = ch->receive();
     ASSERT_TRUE(batch.has_value()) << c.what;
     const auto rows = texts(*batch);
-    ASSERT_EQ(rows.size(), 1u) << c.what;
-    EXPECT_EQ(rows[0], c.row) << c.what;
+    std::vector<Row> got;
+    for (std::size_t r = 0; r < rows.size(); ++r) got.emplace_back(batch->rows[r].ordinal, rows[r]);
+    EXPECT_EQ(got, c.rows) << c.what;
   }
+}
+
+// The rows that follow an unclosed quote go to the inserter in batches as any others, at the
+// same multiples of the batch size.
+TEST_F(ImportParser, LinesAfterAnUnclosedQuoteGoInBatches) {
+  ASSERT_TRUE(line("head").is_ok());
+  ASSERT_TRUE(line("1,\"unterminated").is_ok());
+  for (int i = 3; i <= 2500; ++i) ASSERT_TRUE(line(std::to_string(i)).is_ok());
+  ASSERT_TRUE(line("", LineEnd::end_of_file).is_ok());
+  ASSERT_TRUE(flush_import_batch(state).is_ok());
+  const auto batches = sent();
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0].rows.size(), 1000u);
+  EXPECT_EQ(batches[0].rows.back().ordinal, 1000.0);
+  EXPECT_EQ(batches[1].rows.back().ordinal, 2000.0);
+  EXPECT_EQ(batches[2].rows.size(), 500u);
+  EXPECT_EQ(texts(batches[0])[1], (std::vector<std::string>{"1", "\"unterminated"}));
+  EXPECT_EQ(texts(batches[2]).back(), (std::vector<std::string>{"2500", ""}));
+  EXPECT_TRUE(state.text_buffer.empty());
 }
 
 // A quote within a field is an ordinary character: it opens no quoted part, so the lines after

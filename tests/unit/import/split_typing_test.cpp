@@ -68,14 +68,20 @@ TEST(ImportSplit, OpenQuoteIsReportedUnlessTheFileEnds) {
   for (const auto& text : open_texts) {
     EXPECT_FALSE(split_record_texts(text).has_value()) << text;
   }
-  // At the end of the file the open quote is closed there and no text is dropped.
+  // At the end of the file a quote that nothing closed is an ordinary character: the record
+  // ends at its first line break and keeps every character as it stands.
   struct Case {
     std::string text;
     Fields fields;
   };
   const Case closed[] = {
-      {"\"", {""}},         {"a,\"b", {"a", "b"}},           {"a,\"b\n", {"a", "b\n"}},
-      {"\"x\"\"", {"x\""}}, {"a,\"b\"\",c", {"a", "b\",c"}},
+      {"\"", {"\""}},
+      {"a,\"b", {"a", "\"b"}},
+      {"a,\"b\nc,d", {"a", "\"b"}},
+      {"\"x\"\"", {"\"x\"\""}},
+      {"a,\"b\"\",c", {"a", "\"b\"\"", "c"}},
+      // A quoted part before it that was closed stays one.
+      {"\"p,q\",\"r", {"p,q", "\"r"}},
   };
   for (const auto& c : closed) {
     const auto fields = split_record_texts(c.text, true);
