@@ -230,7 +230,10 @@ describe('the next page in the same grid', () => {
     await act(async () => hot.selectCell(0, 0, 1, 1));
     expect(button('tooltip-sql-update').disabled).toBe(false);
 
+    // Paging would drop the edit: the user is asked first and chooses to drop it.
     await act(async () => button('tooltip-pagination-next').click());
+    await until(() => document.querySelector('[data-testid="pending-discard"]'), 'the question');
+    await act(async () => document.querySelector('[data-testid="pending-discard"]').click());
     await until(() => text('range-text') === '1,001-2,000件', 'the next page');
     expect(grids).toHaveLength(2);
     expect(lastGrid()).toBe(hot);

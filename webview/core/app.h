@@ -47,6 +47,9 @@ struct WindowInfo {
 
 // The layer's own event for files dropped on a window, payload {"paths": [...]}.
 inline constexpr std::string_view kFileDropEvent = "webview://file-drop";
+// Sent to a window whose close was asked for while its page listens to it (payload null): the
+// window stays open, and the page closes it with plugin:window|close when it agrees.
+inline constexpr std::string_view kCloseRequestedEvent = "webview://close-requested";
 
 class App final : private BackendHost {
  public:
@@ -100,6 +103,7 @@ class App final : private BackendHost {
     std::string label;
     std::string title;
     std::map<std::uint64_t, std::string> listeners;  // handler id -> event
+    bool close_ends_app = false;
   };
   WindowState* find_window(std::string_view label);
   void deliver(const std::string& window, const std::string& event, const std::string& payload);
@@ -113,6 +117,7 @@ class App final : private BackendHost {
   AssetResponse on_asset(std::string_view path) override;
   void on_file_drop(const std::string& window, std::vector<std::string> paths) override;
   void on_window_closed(const std::string& window) override;
+  bool on_close_requested(const std::string& window) override;
   std::string on_automation_view() override;
 
   AssetResponse find_asset_response(std::string_view path) const;

@@ -1,6 +1,6 @@
 import { Toast } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import { faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
+import { faCircleCheck, faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
 
 // The toasts' layer: above the tab strip and the status bar (1000), below the dialogs' backdrop
 // (1050), so that a toast never covers a dialog's buttons or takes its clicks.
@@ -24,8 +24,17 @@ export default function ErrorToasts({ errors, onClose }) {
       onClose={() => onClose(error.id)}
     >
       <Toast.Header>
-        <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-2" />
-        <small className="me-auto">エラー</small>
+        {error.tone === 'info' ? (
+          <>
+            <FontAwesomeIcon icon={faCircleCheck} className="text-success me-2" />
+            <small className="me-auto">完了</small>
+          </>
+        ) : (
+          <>
+            <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-2" />
+            <small className="me-auto">エラー</small>
+          </>
+        )}
       </Toast.Header>
       <Toast.Body>
         {(error.name || error.file) && (

@@ -9,8 +9,12 @@ function toPhysical(hot, found) {
   return found.map(({ row, col }) => ({ row: hot.toPhysicalRow(row), col: hot.toPhysicalColumn(col) }));
 }
 
+// The selection scrolls the match into view; the grid then moves the focus to its own copy and
+// paste field, which is taken back, so that Enter and Escape stay the search field's.
 function selectMatch(hot, match) {
+  const focused = document.activeElement;
   hot.selectCell(hot.toVisualRow(match.row), hot.toVisualColumn(match.col), undefined, undefined, true, false);
+  if (focused && focused !== document.body && focused !== document.activeElement && focused.isConnected) focused.focus();
 }
 
 export function useSearch(hotRef) {
