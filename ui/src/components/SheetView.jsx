@@ -427,7 +427,7 @@ export default function SheetView({
       />
       <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
       {file.status === 'loading' && (
-        <div style={LOADING_NOTE} className="badge text-bg-secondary loading-edit-note" data-testid="loading-edit-note">
+        <div style={LOADING_NOTE} className="badge bg-warning text-dark loading-edit-note" data-testid="loading-edit-note">
           読み込み中のため編集できません
         </div>
       )}

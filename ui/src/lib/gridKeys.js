@@ -5,7 +5,7 @@
 // The grid takes a key only while no dialog, menu or search bar is open, and only when the key
 // is aimed at the grid itself: the page, the grid's own elements, or the library's hidden copy
 // and paste field, which holds the focus while a cell is selected.
-const OPEN_LAYERS = '.modal.show, .modal-backdrop, .dropdown-menu.show, .search-bar';
+const OPEN_LAYERS = '.modal.show, .modal-backdrop, .dropdown-menu.show, .search-bar, [data-testid="loading-overlay"]';
 const CONTROLS = 'input, select, textarea, button, a[href], [contenteditable="true"], [role="dialog"], .dropdown';
 const GRID_FOCUS_ID = 'HandsontableCopyPaste';
 
