@@ -187,6 +187,12 @@ export const tests = [
       await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'Escape to close the export dialog' });
       check(same(await cellTexts(app), before), 'the cells are as they were');
       check(!(await editorOpen()), 'no cell editor opened');
+      // The grid had the keys before the dialog opened and has them again: a letter edits.
+      await app.waitFor(() => app.exec('return !document.activeElement.closest(".sheet-toolbar")'), { message: 'the focus back off the toolbar' });
+      await app.driver.actions().sendKeys('q').perform();
+      await app.waitFor(editorOpen, { message: 'the grid to take keys after the export dialog' });
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await app.waitFor(async () => !(await editorOpen()), { message: 'the editor to close' });
       // The sort and filter dialog: Tab goes round its controls and leaves the selection alone.
       await openFilter(app, 1);
       for (let i = 0; i < 14; i++) {

@@ -263,7 +263,14 @@ export const tests = [
       await (await contextMenu(app, 0, 0, '行を上に挿入')).click();
       await typeInto(app, 0, 0, 'once');
       // A keyboard user on the apply button: the second Enter comes while the first apply runs.
-      await app.exec(`document.querySelector('.tab-pane.active [data-testid="tooltip-sql-update"]').focus()`);
+      // (The grid takes the focus back a moment after an edit, so the focus is checked.)
+      await app.waitForFrame();
+      await app.waitFor(
+        () =>
+          app.exec(`const b = document.querySelector('.tab-pane.active [data-testid="tooltip-sql-update"]');
+            b.focus(); return document.activeElement === b;`),
+        { message: 'the focus on the apply button' },
+      );
       await app.driver.actions().sendKeys(Key.ENTER, Key.ENTER).perform();
       await app.waitFor(async () => !(await isPending(app)), { timeout: 15000, message: 'the apply to finish' });
       await waitForRange(app, '1-4件');

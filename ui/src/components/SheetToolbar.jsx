@@ -23,10 +23,6 @@ function Tip({ id, text, placement = 'bottom', children }) {
   );
 }
 
-// A click on the toolbar leaves the focus where it was (on the grid, typically), so that a
-// dialog opened from here gives it back there when it closes and the grid takes keys again.
-const keepFocus = (event) => event.preventDefault();
-
 function ToolButton({ id, tip, icon, onClick, disabled = false, className = 'btn btn-sm', placement }) {
   // A disabled button gets no pointer events, so its tooltip hangs on a wrapper.
   return (
@@ -37,7 +33,6 @@ function ToolButton({ id, tip, icon, onClick, disabled = false, className = 'btn
           className={className}
           data-testid={id}
           onClick={onClick}
-          onMouseDown={keepFocus}
           disabled={disabled}
           style={disabled ? { pointerEvents: 'none' } : undefined}
         >
@@ -85,7 +80,7 @@ export default function SheetToolbar({
         <Tip id="tooltip-pagination-count" text="表示件数を変更する">
           <span className="d-inline-block">
             <Dropdown onSelect={(key) => onPageSize(Number(key))}>
-              <Dropdown.Toggle id="limit-dropdown" variant="secondary" size="sm" onMouseDown={keepFocus}>
+              <Dropdown.Toggle id="limit-dropdown" variant="secondary" size="sm">
                 {pageSizeLabel(pageSize)}
               </Dropdown.Toggle>
               <Dropdown.Menu>

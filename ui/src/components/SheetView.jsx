@@ -267,6 +267,29 @@ export default function SheetView({
   });
   useEvent('emit-finish', () => setShowToast(false));
 
+  // A dialog gives the focus back to the button that opened it once it has faded out. When the
+  // grid had the keys before it opened, it gets them back instead.
+  const anyDialog = showFilter || showSettings || showExport || !!ask;
+  const gridHadKeysRef = useRef(false);
+  useEffect(() => {
+    const hot = hotRef.current;
+    if (anyDialog) {
+      gridHadKeysRef.current = gridHadKeysRef.current || (!!hot && !hot.isDestroyed && hot.isListening());
+      return undefined;
+    }
+    if (!gridHadKeysRef.current) return undefined;
+    gridHadKeysRef.current = false;
+    const onFocus = (event) => {
+      if (event.target.closest?.('.sheet-toolbar')) setTimeout(() => event.target.blur(), 0);
+    };
+    document.addEventListener('focusin', onFocus, true);
+    const timer = setTimeout(() => document.removeEventListener('focusin', onFocus, true), 1500);
+    return () => {
+      clearTimeout(timer);
+      document.removeEventListener('focusin', onFocus, true);
+    };
+  }, [anyDialog]);
+
   const activeRef = useRef(isActive);
   activeRef.current = isActive;
   const searchShownRef = useRef(false);
