@@ -85,7 +85,8 @@ async function pendingQuestion(app) {
 
 async function answerPending(app, choice) {
   await pendingQuestion(app);
-  await (await app.find(`.modal.show [data-testid="pending-${choice}"]`)).click();
+  // Clicked once the dialog has stopped sliding in, so that the click lands on the button.
+  await (await openedDialog(app, `.modal.show [data-testid="pending-${choice}"]`)).click();
   await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the question to close' });
 }
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { clickTool, openConsoleWindow, typeInto, waitForRange } from './gridPage.mjs';
+import { clickTool, openConsoleWindow, openedDialog, typeInto, waitForRange } from './gridPage.mjs';
 
 let startPaths = [];
 
@@ -355,7 +355,7 @@ export const tests = [
         });
       };
       const keep = async () => {
-        await (await other.find('[data-testid="close-keep"]')).click();
+        await (await openedDialog(other, '[data-testid="close-keep"]')).click();
         await other.waitFor(async () => (await other.findAll('.modal')).length === 0, { message: 'the question to go' });
       };
       // An edit not applied.
@@ -373,6 +373,7 @@ export const tests = [
       );
       other.requestClose(main);
       await question('.close-unsaved');
+      await openedDialog(other, '[data-testid="close-anyway"]');
       // The window goes while the click is answered: the click is made by the page itself.
       await other.exec(`setTimeout(() => document.querySelector('[data-testid="close-anyway"]').click(), 0)`);
       await other.waitFor(() => windowsUp() === 0, { timeout: 15000, message: 'both windows to close' });
