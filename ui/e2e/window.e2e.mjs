@@ -374,8 +374,12 @@ export const tests = [
       other.requestClose(main);
       await question('.close-unsaved');
       await openedDialog(other, '[data-testid="close-anyway"]');
-      // The window goes while the click is answered: the click is made by the page itself.
-      await other.exec(`setTimeout(() => document.querySelector('[data-testid="close-anyway"]').click(), 0)`);
+      // The window goes while the click is answered: the click is made by the page itself, a
+      // moment after this script has returned; a driver that loses the window before its
+      // answer is judged by the windows that are left.
+      await other
+        .exec(`setTimeout(() => document.querySelector('[data-testid="close-anyway"]').click(), 300)`)
+        .catch(() => {});
       await other.waitFor(() => windowsUp() === 0, { timeout: 15000, message: 'both windows to close' });
     },
   ],
