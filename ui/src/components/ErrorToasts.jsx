@@ -17,7 +17,7 @@ export default function ErrorToasts({ errors, onClose }) {
   return errors.map((error) => (
     <Toast
       key={error.id}
-      className="error-toast"
+      className={error.tone === 'info' ? 'notice-toast' : 'error-toast'}
       bg="light"
       autohide
       delay={ERROR_TOAST_MS}
