@@ -46,6 +46,8 @@ webview::AppContext build_app_context() {
   main.min_height = 480;
   main.resizable = true;
   main.file_drop = true;
+  // The console window has no life of its own: it goes with the main window.
+  main.close_ends_app = true;
   context.windows.push_back(main);
 
   // The framework's commands that the main window may call; the program's own commands are
@@ -57,8 +59,8 @@ webview::AppContext build_app_context() {
       {"core:app:default", "core:event:default", "core:image:default", "core:menu:default",
        "core:path:default", "core:resources:default", "core:tray:default", "core:webview:default",
        "core:window:default", "plugin:window|set_title", "plugin:window|set_focus",
-       "plugin:webview|create_webview_window", "plugin:clipboard-manager|read_text",
-       "plugin:dialog|open", "plugin:dialog|save"},
+       "plugin:window|close", "plugin:webview|create_webview_window",
+       "plugin:clipboard-manager|read_text", "plugin:dialog|open", "plugin:dialog|save"},
   });
 
   // Script comes only from the program's own assets, so a text from a sheet, a file name or a

@@ -41,6 +41,9 @@ struct ExportArgs {
   std::optional<bool> quote_all;
   std::optional<bool> bom;
   std::optional<bool> all;
+  // The rows of the page as the grid shows it (its sort, filters, offset and size), in that
+  // order; used instead of limit and offset when `all` is false.
+  std::optional<std::vector<std::int64_t>> ids;
 };
 
 }  // namespace gridlark

@@ -193,6 +193,40 @@ TEST_F(ExportTest, SheetOrderWithoutDeletedRowsWhateverTheGridShows) {
   EXPECT_EQ(run_export(page), "b1,y\nb2,w\n");
 }
 
+// The page as the grid shows it (sorted, filtered, paged) is given by its row ids: exactly
+// those rows are written, in that order; a row deleted since is left out, and `all` still
+// writes every live row whatever ids come with it.
+TEST_F(ExportTest, PageGivenByIdsInTheOrderShown) {
+  make_numbered_sheet(6);
+  driver.ok("invoke_query_console", {{"query", "UPDATE S SET deleted_at = 1 WHERE id = 4"}});
+  const json extra = {{"columns", {"col_1"}}, {"quoteAll", false}, {"lineEnding", "\\n"},
+                      {"bom", false},         {"limit", 2},        {"offset", 0}};
+  struct Case {
+    json all;
+    json ids;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {false, {5, 1, 3}, "r5\nr1\nr3\n"},
+      {nullptr, {6, 4, 2}, "r6\nr2\n"},  // id 4 was deleted
+      {false, json::array(), ""},
+      {false, json::array({99}), ""},
+      {true, json::array({5}), "r1\nr2\nr3\nr5\nr6\n"},
+  };
+  for (const Case& c : cases) {
+    json args = extra;
+    args["ids"] = c.ids;
+    if (!c.all.is_null()) args["all"] = c.all;
+    EXPECT_EQ(run_export(args), c.expected) << args.dump();
+  }
+  for (const json& bad : {json("1,2"), json::array({1.5}), json::array({"7"})}) {
+    json args = export_args(extra);
+    args["ids"] = bad;
+    EXPECT_EQ(driver.err("invoke_export", args).rfind("invalid args `ids` for command", 0), 0u)
+        << bad.dump();
+  }
+}
+
 TEST_F(ExportTest, ColumnsInTheOrderGivenWithoutHeader) {
   make_sheet({{"1", "a", "NULL"}, {"2", "NULL", "b"}});
   const json base = {{"quoteAll", false}, {"lineEnding", "\\n"}, {"bom", false}, {"all", true}};

@@ -88,7 +88,7 @@ struct Counter {
   int value = 0;
 };
 
-AppContext test_context() {
+AppContext test_context(bool main_ends_app = false) {
   AppContext context;
   context.identity = {"Gridlark", "0.7.0", "org.example.test"};
   WindowConfig main;
@@ -97,12 +97,13 @@ AppContext test_context() {
   main.title = "Gridlark";
   main.min_width = 800;
   main.min_height = 480;
+  main.close_ends_app = main_ends_app;
   context.windows.push_back(main);
   context.capabilities.push_back(
       {"main-capability",
        {"main"},
        {"core:app:default", "core:event:default", "core:path:default", "core:window:default",
-        "plugin:window|set_title", "plugin:window|set_focus",
+        "plugin:window|set_title", "plugin:window|set_focus", "plugin:window|close",
         "plugin:webview|create_webview_window", "plugin:clipboard-manager|read_text",
         "plugin:dialog|open", "plugin:dialog|save"}});
   return context;
@@ -110,7 +111,7 @@ AppContext test_context() {
 
 class AppRouting : public ::testing::Test {
  protected:
-  void start(bool automation = false) {
+  void start(bool automation = false, bool main_ends_app = false) {
     Builder builder;
     builder.plugin(clipboard_plugin());
     builder.plugin(dialog_plugin());
@@ -139,9 +140,10 @@ class AppRouting : public ::testing::Test {
       setup_saw_main = built.has_window("main");
       return Status::ok();
     });
-    ASSERT_TRUE(
-        builder.build(test_context(), std::make_unique<FakeBackend>(record), automation, app)
-            .is_ok());
+    ASSERT_TRUE(builder
+                    .build(test_context(main_ends_app), std::make_unique<FakeBackend>(record),
+                           automation, app)
+                    .is_ok());
     app->run();
   }
 
@@ -401,6 +403,36 @@ TEST_F(AppRouting, ClosingTheLastWindowEndsTheLoop) {
   EXPECT_FALSE(app->has_window("main"));
   record.host->on_window_closed("editor-sql");
   EXPECT_EQ(record.quit_code, 0);
+}
+
+// A window whose page listens to the close request stays open and its page is told; the page
+// then closes it by command. A window marked to end the program takes every other one along.
+TEST_F(AppRouting, CloseRequestsGoToAListeningPageWhichClosesByCommand) {
+  start(false, /*main_ends_app=*/true);
+  call("main", "plugin:webview|create_webview_window", {{"label", "editor-sql"}});
+  EXPECT_TRUE(record.host->on_close_requested("editor-sql"));  // its page does not listen
+  EXPECT_TRUE(record.host->on_close_requested("gone"));
+
+  EXPECT_EQ(call("main", "plugin:event|listen",
+                 {{"event", std::string(kCloseRequestedEvent)}, {"handler", 3}}),
+            R"({"ok":3})");
+  EXPECT_FALSE(record.host->on_close_requested("main"));
+  ASSERT_EQ(record.delivered.size(), 1u);
+  EXPECT_EQ(
+      record.delivered[0],
+      std::make_tuple(std::string("main"), std::string(kCloseRequestedEvent), std::string("null")));
+  EXPECT_TRUE(record.closed.empty());
+
+  EXPECT_EQ(call("editor-sql", "plugin:window|close", {}),
+            R"({"err":"Command plugin:window|close not allowed for window \"editor-sql\""})");
+  EXPECT_EQ(call("main", "plugin:window|close", {{"label", "nope"}}),
+            R"({"err":"no window labelled nope"})");
+  EXPECT_EQ(call("main", "plugin:window|close", {}), R"({"ok":null})");
+  EXPECT_TRUE(record.closed.empty());  // only after the answer has gone
+  drain();
+  EXPECT_EQ(record.closed, std::vector<std::string>{"main"});
+  record.host->on_window_closed("main");
+  EXPECT_EQ(record.quit_code, 0);  // the console window is still open
 }
 
 TEST_F(AppRouting, EventsGoToListeningWindowsInOrderFromAnyThread) {

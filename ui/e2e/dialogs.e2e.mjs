@@ -169,6 +169,100 @@ export const tests = [
     },
   ],
   [
+    'keys typed into an open dialog never reach the grid; Tab stays inside; Escape closes it',
+    async (app) => {
+      const cell = await app.find('.tab-pane.active .ht_master .htCore tbody tr:nth-child(1) td:nth-of-type(1)');
+      await cell.click();
+      const before = await cellTexts(app);
+      const editorOpen = () =>
+        app.exec(`const holder = document.querySelector('.handsontableInputHolder');
+          return !!holder && getComputedStyle(holder).display !== 'none' && holder.offsetWidth > 0 && !holder.style.left.startsWith('-');`);
+      const selected = () => app.exec(`return [...document.querySelectorAll('.ht_master td.current')].map((td) => td.textContent)`);
+      const selectedBefore = await selected();
+      // The export dialog: a letter, Backspace and Enter go nowhere; Escape still closes it.
+      await clickTool(app, 'tooltip-file-export');
+      await openedDialog(app, '.modal .export-button');
+      await app.driver.actions().sendKeys('o', Key.BACK_SPACE, Key.ENTER).perform();
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'Escape to close the export dialog' });
+      check(same(await cellTexts(app), before), 'the cells are as they were');
+      check(!(await editorOpen()), 'no cell editor opened');
+      // The grid had the keys before the dialog opened and has them again: a letter edits.
+      await app.waitFor(() => app.exec('return !document.activeElement.closest(".sheet-toolbar")'), { message: 'the focus back off the toolbar' });
+      await app.driver.actions().sendKeys('q').perform();
+      await app.waitFor(editorOpen, { message: 'the grid to take keys after the export dialog' });
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await app.waitFor(async () => !(await editorOpen()), { message: 'the editor to close' });
+      // The sort and filter dialog: Tab goes round its controls and leaves the selection alone.
+      await openFilter(app, 1);
+      for (let i = 0; i < 14; i++) {
+        await app.driver.actions().sendKeys(Key.TAB).perform();
+        check(await app.exec('return !!document.activeElement.closest(".modal")'), `Tab ${i + 1} left the dialog`);
+      }
+      await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB, Key.TAB).keyUp(Key.SHIFT).perform();
+      check(await app.exec('return !!document.activeElement.closest(".modal")'), 'Shift+Tab left the dialog');
+      check(same(await selected(), selectedBefore), `the grid's selection moved: ${await selected()}`);
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'Escape to close the filter dialog' });
+      // The focus is back where it was: a letter starts editing the selected cell.
+      await app.driver.actions().sendKeys('q').perform();
+      await app.waitFor(editorOpen, { message: 'the grid to take keys again' });
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      check(same(await cellTexts(app), before), 'the cancelled edit changed nothing');
+    },
+  ],
+  [
+    'the search bar keeps its keys: Enter steps, a typed digit stays in the field, Escape closes',
+    async (app) => {
+      await (await app.find('.tab-pane.active .ht_master .htCore tbody tr:nth-child(1) td:nth-of-type(3)')).click();
+      const before = await cellTexts(app);
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
+      await app.waitForElement('.search-bar .search-input');
+      const count = async () => (await app.find('.search-count')).getText();
+      await app.driver.actions().sendKeys('2024-0', Key.ENTER).perform();
+      await app.waitFor(async () => (await count()) === '1/4', { message: `1/4 (now ${await count()})` });
+      await app.driver.actions().sendKeys(Key.ENTER).perform();
+      await app.waitFor(async () => (await count()) === '2/4', { message: `2/4 (now ${await count()})` });
+      check(await app.exec('return document.activeElement.classList.contains("search-input")'), 'the focus stays in the field');
+      await app.driver.actions().sendKeys('5', Key.ENTER).perform();
+      await app.waitFor(async () => (await count()) === '3/4', { message: `3/4 (now ${await count()})` });
+      check((await (await app.find('.search-input')).getAttribute('value')) === '2024-05', 'the digit went to the field');
+      check(same(await cellTexts(app), before), 'no cell changed');
+      const pending = await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'));
+      check(!pending.includes('bg-warning'), 'nothing pending');
+      // The field keeps its text for the next opening; it is emptied for the tests after this one.
+      await (await app.find('.search-bar .search-clear')).click();
+      await app.exec('document.querySelector(".search-bar .search-input").focus()');
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await app.waitFor(async () => (await app.findAll('.search-bar')).length === 0, { message: 'Escape to close the bar' });
+    },
+  ],
+  [
+    'an export of the page shown writes its rows in its order, filtered and sorted',
+    async (app, ctx) => {
+      await setColumn(app, 1, { order: 'desc', sortType: 'real', conditions: [{ operator: '>', value: '5' }] });
+      await applyDialog(app, '.apply-sort-filter');
+      await waitForColumn(app, 1, ['100', '10', '9'], 'three rows, by number descending');
+      const shown = await cellTexts(app);
+      const target = `${ctx.tempDir}/page.csv`;
+      await app.scriptDialog('save', target);
+      await clickTool(app, 'tooltip-file-export');
+      await openedDialog(app, '.modal .export-button');
+      if (await app.exec('return document.getElementById("all-switch").checked')) await (await app.find('#all-switch')).click();
+      await app.waitFor(async () => (await app.find('.export-dialog')).getText().then((t) => t.includes('現在表示中のデータのみ出力')), { message: 'page only' });
+      await (await app.find('.modal .export-button')).click();
+      const { existsSync, readFileSync } = await import('node:fs');
+      await app.waitFor(() => existsSync(target), { timeout: 20000, message: 'the exported file' });
+      await app.waitFor(async () => (await app.findAll('.toast')).length === 0, { timeout: 20000, message: 'the export to finish' });
+      const expected = shown.map((row) => `${row.map((v) => `"${v.replace(/"/g, '""')}"`).join(',')}\r\n`).join('');
+      const written = readFileSync(target, 'utf8').replace(/^\uFEFF/, '');
+      check(written === expected, `written ${JSON.stringify(written)} against shown ${JSON.stringify(expected)}`);
+      await setColumn(app, 1, { order: 'none', conditions: [] });
+      await applyDialog(app, '.apply-sort-filter');
+      await waitForRange(app, '1-6件');
+    },
+  ],
+  [
     'a column hidden in the settings is gone from the page after apply',
     async (app) => {
       await clickTool(app, 'tooltip-csv-options');

@@ -57,7 +57,7 @@ async function showTab(app, name) {
 }
 
 async function contextMenu(app, row, col, label) {
-  const cell = await app.find(`.ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
+  const cell = await app.find(`.tab-pane.active .ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
   await app.driver.actions().contextClick(cell).perform();
   const item = await app.waitFor(
     async () => {
@@ -76,6 +76,28 @@ async function applyPending(app) {
     message: 'the apply to finish',
   });
 }
+
+async function pendingQuestion(app) {
+  return app.waitFor(async () => (await app.findAll('.modal.show [data-testid="pending-cancel"]')).length === 1, {
+    message: 'the question about the edits not applied',
+  });
+}
+
+async function answerPending(app, choice) {
+  await pendingQuestion(app);
+  // Clicked once the dialog has stopped sliding in, so that the click lands on the button.
+  await (await openedDialog(app, `.modal.show [data-testid="pending-${choice}"]`)).click();
+  await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the question to close' });
+}
+
+const cellAt = (app, row, col) =>
+  app.exec(
+    `const td = document.querySelector('.tab-pane.active .ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})');
+     return td ? td.textContent : null;`,
+  );
+
+const isPending = async (app) =>
+  (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes('bg-warning');
 
 export const tests = [
   [
@@ -230,6 +252,98 @@ export const tests = [
       const shot = await drawn(app, 'grid-context-menu');
       check(shot.stats.distinctColors > 20, 'context menu drawn');
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    },
+  ],
+  [
+    'apply pressed twice at once from the keyboard sends its batch once',
+    async (app, ctx) => {
+      await app.dropFiles([writeTempFile(ctx.tempDir, 'pending.csv', 'a1,b1\r\na2,b2\r\na3,b3\r\n')]);
+      await showTab(app, 'pending.csv');
+      await waitForRange(app, '1-3件');
+      const table = await activeTable(app);
+      await (await contextMenu(app, 0, 0, '行を上に挿入')).click();
+      await typeInto(app, 0, 0, 'once');
+      // A keyboard user on the apply button: the second Enter comes while the first apply runs.
+      // (The grid takes the focus back a moment after an edit, so the focus is checked.)
+      await app.waitForFrame();
+      await app.waitFor(
+        () =>
+          app.exec(`const b = document.querySelector('.tab-pane.active [data-testid="tooltip-sql-update"]');
+            b.focus(); return document.activeElement === b;`),
+        { message: 'the focus on the apply button' },
+      );
+      await app.driver.actions().sendKeys(Key.ENTER, Key.ENTER).perform();
+      await app.waitFor(async () => !(await isPending(app)), { timeout: 15000, message: 'the apply to finish' });
+      await waitForRange(app, '1-4件');
+      const stored = await sql(app, `SELECT count(*) FROM "${table}" WHERE deleted_at IS NULL`);
+      check(JSON.stringify(stored) === JSON.stringify([['4']]), `rows after one apply ${JSON.stringify(stored)}`);
+    },
+  ],
+  [
+    'edits not applied survive a tab switch; reload and closing the tab ask first',
+    async (app) => {
+      await showTab(app, 'pending.csv');
+      const table = await activeTable(app);
+      await typeInto(app, 1, 1, 'kept');
+      await showTab(app, 'big.csv');
+      await showTab(app, 'pending.csv');
+      await app.waitFor(async () => (await cellAt(app, 1, 1)) === 'kept', { message: `the edit after the switch (${await cellAt(app, 1, 1)})` });
+      check(await isPending(app), 'still pending after the switch');
+      await drawn(app, 'grid-pending-after-switch');
+      // Cancel keeps everything; discard reloads the stored page.
+      await clickTool(app, 'tooltip-sql-select');
+      await drawn(app, 'grid-pending-question');
+      await answerPending(app, 'cancel');
+      check((await cellAt(app, 1, 1)) === 'kept' && (await isPending(app)), 'kept after cancel');
+      await clickTool(app, 'tooltip-sql-select');
+      await answerPending(app, 'discard');
+      await app.waitFor(async () => (await cellAt(app, 1, 1)) === 'b1', { message: 'the stored text after discard' });
+      check(!(await isPending(app)), 'nothing pending after discard');
+      // Apply, then reload.
+      await typeInto(app, 1, 1, 'stored');
+      await clickTool(app, 'tooltip-sql-select');
+      await answerPending(app, 'apply');
+      await app.waitFor(async () => !(await isPending(app)), { timeout: 15000, message: 'applied' });
+      const stored = await sql(app, `SELECT col_2 FROM "${table}" WHERE deleted_at IS NULL ORDER BY ordinal, id`);
+      check(JSON.stringify(stored) === JSON.stringify([[''], ['stored'], ['b2'], ['b3']]), `stored ${JSON.stringify(stored)}`);
+      // Closing the tab with an edit asks too; cancel keeps the tab.
+      await typeInto(app, 2, 1, 'dropped');
+      const closeMark = async () => (await app.find(`.sheet-tab[data-table="${table}"] .sheet-tab-close`)).click();
+      await closeMark();
+      await answerPending(app, 'cancel');
+      check((await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 1, 'the tab stays after cancel');
+      await closeMark();
+      await answerPending(app, 'discard');
+      await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, { message: 'the tab to close' });
+    },
+  ],
+  [
+    'a sheet still loading takes no edits and says so; once loaded it does',
+    async (app, ctx) => {
+      let text = '';
+      for (let i = 1; i <= 1000000; i++) text += `${i},loading${i},x\r\n`;
+      await app.dropFiles([writeTempFile(ctx.tempDir, 'loading.csv', text)]);
+      const tab = await app.waitFor(async () => {
+        for (const el of await app.findAll('.sheet-tab')) if ((await el.getText()).trim().startsWith('loading')) return el;
+        return null;
+      }, { message: 'the loading tab' });
+      await tab.click();
+      await app.waitFor(async () => (await cellAt(app, 0, 1)) === 'loading1', { timeout: 30000, message: 'the first rows' });
+      check((await tab.findElements({ css: '.spinner' })).length === 1, 'the sheet is still loading');
+      check((await app.findAll('[data-testid="loading-edit-note"]')).length === 1, 'the note says the sheet takes no edits');
+      await drawn(app, 'grid-loading-no-edits');
+      const cell = await app.find('.tab-pane.active .ht_master .htCore tbody tr:nth-child(1) td:nth-of-type(2)');
+      await cell.click();
+      await app.driver.actions().sendKeys('zz', Key.ENTER).perform();
+      check(!(await isPending(app)), 'an edit while loading is not taken as pending');
+      check((await cellAt(app, 0, 1)) === 'loading1', 'the cell keeps its text');
+      await app.waitFor(async () => (await tab.findElements({ css: '.spinner' })).length === 0, { timeout: 120000, message: 'the import to end' });
+      await app.waitFor(async () => (await app.findAll('[data-testid="loading-edit-note"]')).length === 0, { message: 'the note to go' });
+      await noOverlay(app);
+      await typeInto(app, 0, 1, 'after');
+      check(await isPending(app), 'an edit once loaded is pending');
+      await clickTool(app, 'tooltip-sql-update');
+      await app.waitFor(async () => !(await isPending(app)), { timeout: 30000, message: 'applied' });
     },
   ],
 ];

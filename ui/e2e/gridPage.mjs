@@ -20,17 +20,17 @@ export async function activeTable(app) {
 // The rendered rows of the grid (only the rows in view are rendered). The grid draws blanks
 // as no-break spaces, since it keeps leading and trailing blanks; they are read back as blanks.
 export function cellTexts(app) {
-  return app.exec(`return [...document.querySelectorAll('.sheet-grid .ht_master .htCore tbody tr')]
+  return app.exec(`return [...document.querySelectorAll('.tab-pane.active .sheet-grid .ht_master .htCore tbody tr')]
     .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent.replace(/\u00a0/g, ' ')))`);
 }
 
 export function rowHeaderTexts(app) {
-  return app.exec(`return [...document.querySelectorAll('.sheet-grid .ht_clone_left .htCore tbody tr th')]
+  return app.exec(`return [...document.querySelectorAll('.tab-pane.active .sheet-grid .ht_clone_left .htCore tbody tr th')]
     .map((th) => th.textContent.trim())`);
 }
 
 export function rangeText(app) {
-  return app.exec(`const el = document.querySelector('[data-testid="range-text"]'); return el ? el.textContent : null`);
+  return app.exec(`const el = document.querySelector('.tab-pane.active [data-testid="range-text"]'); return el ? el.textContent : null`);
 }
 
 export async function waitForRange(app, text, timeout = 20000) {
@@ -49,7 +49,8 @@ export async function noOverlay(app) {
 
 export async function clickTool(app, id) {
   await noOverlay(app);
-  const button = await app.find(`[data-testid="${id}"]`);
+  // Views of other sheets with edits not applied stay mounted, hidden: the shown one is meant.
+  const button = await app.find(`.tab-pane.active [data-testid="${id}"]`);
   await button.click();
 }
 
@@ -84,7 +85,7 @@ export async function clickFresh(app, find, what) {
 
 // Typing into a selected cell replaces its text, as a user does; Enter commits.
 export async function typeInto(app, row, col, text) {
-  const cell = await app.find(`.ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
+  const cell = await app.find(`.tab-pane.active .ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
   await cell.click();
   await app.driver.actions().sendKeys(text).perform();
   await app.waitForElement('.handsontableInputHolder textarea');

@@ -344,6 +344,18 @@ export class App {
     }
   }
 
+  // Asks the native window `windowId` to close as the window manager does for its close
+  // button (tools/close_request.c, built on first use).
+  requestClose(windowId) {
+    const source = join(ROOT, 'ui/e2e/tools/close_request.c');
+    const binary = join(ARTIFACTS, 'close_request');
+    if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
+      mkdirSync(ARTIFACTS, { recursive: true });
+      execFileSync('cc', ['-O1', '-o', binary, source, '-lX11'], { timeout: 60000 });
+    }
+    execFileSync(binary, [String(windowId)], { env: { ...process.env, DISPLAY: this.display }, timeout: 10000 });
+  }
+
   // Resolves after the page has drawn two more frames, so a screenshot shows the latest state.
   waitForFrame() {
     return this.execAsync(

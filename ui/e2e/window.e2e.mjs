@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { clickTool, openConsoleWindow, openedDialog, typeInto, waitForRange } from './gridPage.mjs';
 
 let startPaths = [];
 
@@ -323,6 +324,63 @@ export const tests = [
       } finally {
         await app.driver.switchTo().window(mainHandle);
       }
+    },
+  ],
+  [
+    'closing the main window asks while work would be lost, then ends the program with the console',
+    async (app, ctx) => {
+      const path = join(ctx.tempDir, 'close.csv');
+      writeFileSync(path, 'a,b\r\nc,d\r\n');
+      // The windows of this file's own program share the display.
+      const countWindows = () => {
+        try {
+          return app.xdotool('search', '--onlyvisible', '--name', '^Gridlark').split('\n').filter(Boolean).length;
+        } catch {
+          return 0; // xdotool exits 1 when no window matches
+        }
+      };
+      const before = countWindows();
+      const other = await ctx.launch({ args: [path] });
+      await waitForRange(other, '1-2件', 60000);
+      const title = (await other.invoke('plugin:window|title')).ok;
+      const main = await other.nativeWindow(title);
+      const mainHandle = await other.driver.getWindowHandle();
+      await openConsoleWindow(other);
+      await other.driver.switchTo().window(mainHandle);
+      const windowsUp = () => countWindows() - before;
+      assert.equal(windowsUp(), 2);
+      const question = async (part) => {
+        await other.waitFor(async () => (await other.findAll(`.close-question-dialog.show ${part}`)).length === 1, {
+          message: `the close question with ${part}`,
+        });
+      };
+      const keep = async () => {
+        await (await openedDialog(other, '[data-testid="close-keep"]')).click();
+        await other.waitFor(async () => (await other.findAll('.modal')).length === 0, { message: 'the question to go' });
+      };
+      // An edit not applied.
+      await typeInto(other, 0, 0, 'edited');
+      other.requestClose(main);
+      await question('.close-unapplied');
+      await other.screenshot('close-question');
+      await keep();
+      assert.equal(windowsUp(), 2, 'keep working leaves both windows');
+      // Applied, but only in memory.
+      await clickTool(other, 'tooltip-sql-update');
+      await other.waitFor(
+        async () => !(await other.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes('bg-warning'),
+        { timeout: 15000, message: 'the apply' },
+      );
+      other.requestClose(main);
+      await question('.close-unsaved');
+      await openedDialog(other, '[data-testid="close-anyway"]');
+      // The window goes while the click is answered: the click is made by the page itself, a
+      // moment after this script has returned; a driver that loses the window before its
+      // answer is judged by the windows that are left.
+      await other
+        .exec(`setTimeout(() => document.querySelector('[data-testid="close-anyway"]').click(), 300)`)
+        .catch(() => {});
+      await other.waitFor(() => windowsUp() === 0, { timeout: 15000, message: 'both windows to close' });
     },
   ],
 ];

@@ -6,6 +6,8 @@ vi.mock('../src/client/index.js', () => ({
   invoke: vi.fn(),
   listen: vi.fn(),
   onFileDrop: vi.fn(),
+  onCloseRequested: vi.fn(),
+  closeWindow: vi.fn(),
   getVersion: vi.fn(),
   setTitle: vi.fn(),
   documentDir: vi.fn(),
@@ -94,6 +96,11 @@ beforeEach(() => {
     dropHandler = handler;
     return () => (dropHandler = undefined);
   });
+  client.onCloseRequested.mockImplementation(async (handler) => {
+    listeners.set('close-requested', new Set([handler]));
+    return () => listeners.delete('close-requested');
+  });
+  client.closeWindow.mockResolvedValue(null);
   client.getVersion.mockResolvedValue('0.7.0');
   client.setTitle.mockResolvedValue(undefined);
   client.documentDir.mockResolvedValue('/home/u/Documents');
@@ -131,7 +138,7 @@ describe('App start-up', () => {
     const listenOrders = client.listen.mock.invocationCallOrder;
     expect(client.invoke.mock.calls[0][0]).toBe('invoke_init');
     expect(Math.max(...listenOrders)).toBeLessThan(initOrder);
-    expect(client.listen.mock.calls.map((call) => call[0]).sort()).toEqual(['emit-error', 'emit-open']);
+    expect(client.listen.mock.calls.map((call) => call[0]).sort()).toEqual(['emit-error', 'emit-finish', 'emit-open']);
   });
 
   it('stays on the start screen without paths and reports nothing', async () => {

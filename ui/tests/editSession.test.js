@@ -55,12 +55,22 @@ describe('numberOfCell', () => {
 });
 
 describe('edits', () => {
-  it('gives one UPDATE by id writing every shown column text, then every number', () => {
+  // A column changed elsewhere (the console) since the page was read keeps that change: the
+  // statement names only the cells the user changed, texts first, then their numbers.
+  it.each([
+    ['one changed cell writes that cell alone', [[1, 0, 'old', '12abc']], ['12abc', null],
+      `UPDATE "${T}" SET "col_3" = '12abc', "col_3_real" = 12 WHERE "id" = 11;`],
+    ['the second column alone', [[1, 1, 'old', '7']], ['x', '7'],
+      `UPDATE "${T}" SET "col_1" = '7', "col_1_real" = 7 WHERE "id" = 11;`],
+    ['every cell changed gives every shown column, in column order', [[1, 1, 'a', ''], [1, 0, 'b', '12abc']],
+      ['12abc', null],
+      `UPDATE "${T}" SET "col_3" = '12abc', "col_1" = '', "col_3_real" = 12, "col_1_real" = NULL WHERE "id" = 11;`],
+    ['an unchanged cell in the same change list is left out', [[1, 0, 'same', 'same'], [1, 1, 'a', 'b']], ['same', 'b'],
+      `UPDATE "${T}" SET "col_1" = 'b', "col_1_real" = NULL WHERE "id" = 11;`],
+  ])('%s', (_, changes, cells, statement) => {
     const s = session({ origins: ['col_3', 'col_1'] });
-    const batch = s.edit([[1, 0, 'old', '12abc']], () => ['12abc', null]);
-    expect(batch.sql).toEqual([
-      `UPDATE "${T}" SET "col_3" = '12abc', "col_1" = '', "col_3_real" = 12, "col_1_real" = NULL WHERE "id" = 11;`,
-    ]);
+    const batch = s.edit(changes, () => cells);
+    expect(batch.sql).toEqual([statement]);
     expect(s.pending).toEqual([batch]);
   });
 

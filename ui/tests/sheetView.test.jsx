@@ -230,7 +230,10 @@ describe('the next page in the same grid', () => {
     await act(async () => hot.selectCell(0, 0, 1, 1));
     expect(button('tooltip-sql-update').disabled).toBe(false);
 
+    // Paging would drop the edit: the user is asked first and chooses to drop it.
     await act(async () => button('tooltip-pagination-next').click());
+    await until(() => document.querySelector('[data-testid="pending-discard"]'), 'the question');
+    await act(async () => document.querySelector('[data-testid="pending-discard"]').click());
     await until(() => text('range-text') === '1,001-2,000件', 'the next page');
     expect(grids).toHaveLength(2);
     expect(lastGrid()).toBe(hot);
@@ -330,7 +333,7 @@ describe('editing and apply', () => {
     expect(update).toEqual({
       table: 'Tsheet0001',
       list: [
-        `UPDATE "Tsheet0001" SET "col_1" = 'col_1:2', "col_2" = 'it''s 12', "col_1_real" = NULL, "col_2_real" = NULL WHERE "id" = 101;`,
+        `UPDATE "Tsheet0001" SET "col_2" = 'it''s 12', "col_2_real" = NULL WHERE "id" = 101;`,
       ],
     });
     await flush();
@@ -413,8 +416,8 @@ describe('editing and apply', () => {
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
     expect(list).toEqual([
-      `UPDATE "Tsheet0001" SET "col_1" = 'a', "col_2" = 'col_2:2', "col_1_real" = NULL, "col_2_real" = NULL WHERE "id" = 101;`,
-      `UPDATE "Tsheet0001" SET "col_1" = 'a', "col_2" = 'b', "col_1_real" = NULL, "col_2_real" = NULL WHERE "id" = 101;`,
+      `UPDATE "Tsheet0001" SET "col_1" = 'a', "col_1_real" = NULL WHERE "id" = 101;`,
+      `UPDATE "Tsheet0001" SET "col_2" = 'b', "col_2_real" = NULL WHERE "id" = 101;`,
     ]);
   });
 });
@@ -449,7 +452,7 @@ describe('undo and redo of insertions and removals', () => {
     await act(async () => button('tooltip-sql-update').click());
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
-    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_2" = 'col_2:2', "col_1_real" = NULL, "col_2_real" = NULL WHERE "id" = 101;`]);
+    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_1_real" = NULL WHERE "id" = 101;`]);
   });
 
   it('undoes one step per click of the menu item', async () => {

@@ -4,6 +4,7 @@ import {
   fileNameFromPath,
   quickSaveFileName,
   shortenName,
+  tableNameProblem,
 } from '../src/lib/names.js';
 
 describe('fileNameFromPath', () => {
@@ -67,5 +68,20 @@ describe('created sheet and quick-save names', () => {
     ['', '.csv'],
   ])('a sheet named %j is saved as %j', (name, file) => {
     expect(quickSaveFileName(name)).toBe(file);
+  });
+});
+
+describe('tableNameProblem', () => {
+  it.each([
+    ['', /空/],
+    ['   ', /空/],
+    ['sqlite_master', /sqlite_/],
+    ['SQLite_stat1', /sqlite_/],
+  ])('refuses %j before anything is sent', (name, why) => {
+    expect(tableNameProblem(name)).toMatch(why);
+  });
+
+  it.each(['T1', 'my sheet', 'a"b', 'mysqlite_x', ' sqlite_lead'])('lets %j through to the database', (name) => {
+    expect(tableNameProblem(name)).toBeNull();
   });
 });

@@ -141,7 +141,7 @@ Status App::create_window(const WindowConfig& config) {
   spec.focus = config.focus;
   spec.init_script = window_init_script(config.label);
   // Registered first: a page may call in before open_window returns.
-  windows_.push_back({config.label, config.title, {}});
+  windows_.push_back({config.label, config.title, {}, config.close_ends_app});
   if (Status opened = backend_->open_window(spec); !opened) {
     windows_.erase(std::find_if(windows_.begin(), windows_.end(),
                                 [&](const WindowState& w) { return w.label == config.label; }));
@@ -268,6 +268,8 @@ void App::on_file_drop(const std::string& window, std::vector<std::string> paths
 }
 
 void App::on_window_closed(const std::string& window) {
+  const WindowState* state = find_window(window);
+  const bool ends_app = state != nullptr && state->close_ends_app;
   std::vector<std::function<void()>> abandoned;
   for (auto it = pending_calls_.begin(); it != pending_calls_.end();) {
     if (it->second.window != window) {
@@ -281,7 +283,18 @@ void App::on_window_closed(const std::string& window) {
   windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                 [&](const WindowState& w) { return w.label == window; }),
                  windows_.end());
-  if (windows_.empty()) backend_->quit(0);
+  if (windows_.empty() || ends_app) backend_->quit(0);
+}
+
+bool App::on_close_requested(const std::string& window) {
+  const WindowState* state = find_window(window);
+  if (state == nullptr) return true;
+  const bool listening =
+      std::any_of(state->listeners.begin(), state->listeners.end(),
+                  [](const auto& entry) { return entry.second == kCloseRequestedEvent; });
+  if (!listening) return true;
+  backend_->deliver_event(window, std::string(kCloseRequestedEvent), "null");
+  return false;
 }
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {

@@ -75,6 +75,9 @@ struct WindowInfo {
 
 // The layer's own event for files dropped on a window, payload {"paths": [...]}.
 inline constexpr std::string_view kFileDropEvent = "webview://file-drop";
+// Sent to a window whose close was asked for while its page listens to it (payload null): the
+// window stays open, and the page closes it with plugin:window|close when it agrees.
+inline constexpr std::string_view kCloseRequestedEvent = "webview://close-requested";
 
 class App final : private BackendHost {
  public:
@@ -130,6 +133,7 @@ class App final : private BackendHost {
     std::string label;
     std::string title;
     std::map<std::uint64_t, std::string> listeners;  // handler id -> event
+    bool close_ends_app = false;
   };
   // A call of the invoke handler that waits for its answer.
   struct PendingCall {
@@ -151,6 +155,7 @@ class App final : private BackendHost {
   AssetResponse on_asset(std::string_view path) override;
   void on_file_drop(const std::string& window, std::vector<std::string> paths) override;
   void on_window_closed(const std::string& window) override;
+  bool on_close_requested(const std::string& window) override;
   std::string on_automation_view() override;
 
   AssetResponse find_asset_response(std::string_view path) const;

@@ -78,6 +78,9 @@ class BackendHost {
   virtual AssetResponse on_asset(std::string_view path) = 0;
   virtual void on_file_drop(const std::string& window, std::vector<std::string> paths) = 0;
   virtual void on_window_closed(const std::string& window) = 0;
+  // The user or the window system asks to close the window (its close button, the window
+  // manager). true: close it now; false: keep it (its page was told and decides).
+  virtual bool on_close_requested(const std::string& window) = 0;
   // Automation: a driver session wants its web view; answers the label of the window whose
   // view it gets (created then, if need be), or "" when there is none.
   virtual std::string on_automation_view() = 0;

@@ -30,6 +30,8 @@ struct WindowConfig {
   bool file_drop = true;
   bool visible = true;
   bool focus = true;
+  // Closing this window ends the program, every other window with it.
+  bool close_ends_app = false;
 };
 
 struct AppContext {

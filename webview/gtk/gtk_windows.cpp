@@ -105,6 +105,13 @@ void on_view_close(WebKitWebView*, gpointer user) {
   window->owner->close_window(window->label);
 }
 
+// The title bar's close button and the window manager's close request: the layer decides
+// whether the window goes now or its page is asked first.
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer user) {
+  auto* window = static_cast<NativeWindow*>(user);
+  return window->owner->host().on_close_requested(window->label) ? FALSE : TRUE;
+}
+
 void on_toplevel_destroyed(GtkWidget* toplevel, gpointer user) {
   auto* window = static_cast<NativeWindow*>(user);
   GtkBackend* owner = window->owner;
@@ -164,6 +171,7 @@ Status GtkBackend::open_window(const WindowSpec& spec) {
   gtk_window_set_resizable(GTK_WINDOW(toplevel), spec.resizable ? TRUE : FALSE);
   gtk_container_add(GTK_CONTAINER(toplevel), view);
   g_signal_connect(toplevel, "destroy", G_CALLBACK(on_toplevel_destroyed), window.get());
+  g_signal_connect(toplevel, "delete-event", G_CALLBACK(on_delete_event), window.get());
 
   webkit_web_view_load_uri(window->view, spec.url.c_str());
   NativeWindow* raw = window.get();

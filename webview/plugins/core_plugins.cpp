@@ -61,6 +61,17 @@ std::unique_ptr<Plugin> window_commands() {
     call.app.backend().focus(label);
     respond(Reply::null());
   };
+  // Closes the window without asking its page again (see kCloseRequestedEvent); after the
+  // answer, so that the page still receives it.
+  commands["close"] = [](const CommandCall& call, Respond respond) {
+    std::string error;
+    const std::string label = target_window(call, error);
+    if (!error.empty()) return respond(Reply::error(error));
+    if (!call.app.has_window(label)) return respond(Reply::error("no window labelled " + label));
+    respond(Reply::null());
+    App& app = call.app;
+    app.backend().post([&app, label] { app.backend().close_window(label); });
+  };
   return std::make_unique<TablePlugin>("window", std::move(commands));
 }
 

@@ -263,6 +263,30 @@ bool ArgReader::optional_boolean(std::string_view key, std::optional<bool>& out)
   return true;
 }
 
+bool ArgReader::optional_ids(std::string_view key, std::optional<std::vector<std::int64_t>>& out) {
+  bool ok = false;
+  const json* value = optional(key, ok);
+  if (value == nullptr) return ok;
+  if (!value->is_array()) return fail(key, invalid_type(*value, "a sequence"));
+  std::vector<std::int64_t> list;
+  list.reserve(value->size());
+  for (const auto& element : *value) {
+    if (element.is_number_unsigned()) {
+      if (element.get<std::uint64_t>() >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return fail(key, invalid_value(element, "i64"));
+      }
+      list.push_back(static_cast<std::int64_t>(element.get<std::uint64_t>()));
+    } else if (element.is_number_integer()) {
+      list.push_back(element.get<std::int64_t>());
+    } else {
+      return fail(key, invalid_type(element, "i64"));
+    }
+  }
+  out = std::move(list);
+  return true;
+}
+
 bool ArgReader::filters(std::string_view key, std::vector<Filter>& out) {
   const json* value = required(key);
   if (value == nullptr) return false;

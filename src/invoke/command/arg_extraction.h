@@ -37,6 +37,8 @@ class ArgReader {
   // `out` as nullopt and succeed.
   bool optional_text(std::string_view key, std::optional<std::string>& out);
   bool optional_boolean(std::string_view key, std::optional<bool>& out);
+  // A list of signed 64-bit integers (row ids).
+  bool optional_ids(std::string_view key, std::optional<std::vector<std::int64_t>>& out);
   // A list of conditions, each an object {column, operator, value} or a three-string array.
   bool filters(std::string_view key, std::vector<Filter>& out);
   // A map from column name to direction; both are passed on unchecked.

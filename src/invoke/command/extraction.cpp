@@ -64,7 +64,7 @@ Extraction extract_export(ArgReader& r) {
                   r.u64("offset", a.offset) && r.optional_text("encoding", a.encoding) &&
                   r.optional_text("lineEnding", a.line_ending) &&
                   r.optional_boolean("quoteAll", a.quote_all) && r.optional_boolean("bom", a.bom) &&
-                  r.optional_boolean("all", a.all);
+                  r.optional_boolean("all", a.all) && r.optional_ids("ids", a.ids);
   return result(r, ok, std::move(call));
 }
 

@@ -243,6 +243,7 @@ ExportJob resolve_export(const ExportArgs& args) {
     job.line_ending = "\r\n";
   }
   job.all = args.all.value_or(false);
+  if (!job.all) job.ids = args.ids;
   return job;
 }
 
@@ -250,6 +251,21 @@ std::string export_select_sql(const ExportJob& job, std::string_view select_list
   // "+deleted_at" keeps the planner off the deleted_at index: with it, nearly every row
   // matches and the whole sheet would go through a temporary sort, whose memory grows with the
   // row count; the ordinal index (with the rowid id) gives the sheet order directly.
+  if (job.ids) {
+    // The ids come as a JSON array of numbers (nothing but digits and signs reach the text);
+    // the join keeps their order and leaves out rows deleted since.
+    std::string list = "[";
+    for (std::size_t i = 0; i < job.ids->size(); ++i) {
+      if (i > 0) list += ',';
+      list += std::to_string((*job.ids)[i]);
+    }
+    list += ']';
+    const std::string table = quote_identifier(job.table);
+    return "SELECT " + std::string(select_list) + " FROM " + table +
+           " JOIN (SELECT key AS export_position, value AS export_id FROM json_each('" + list +
+           "')) ON " + table + ".id = export_id WHERE " + table +
+           ".deleted_at IS NULL ORDER BY export_position";
+  }
   std::string sql = "SELECT " + std::string(select_list) + " FROM " + quote_identifier(job.table) +
                     " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
   // A limit of 0 means every row, as the page query treats it.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct ExportJob {
   bool quote_all = true;
   std::string line_ending = "\r\n";
   bool all = false;
+  // When `all` is false and these are given: exactly these rows, in this order, each while it
+  // is live; limit and offset play no part then.
+  std::optional<std::vector<std::int64_t>> ids;
 };
 
 // Applies the defaults of absent keys ("UTF-8", BOM, quote all, CR LF, page only) and reads
@@ -42,7 +46,7 @@ struct ExportJob {
 ExportJob resolve_export(const ExportArgs& args);
 
 // The one SELECT of the export: `select_list` of the live rows in sheet order, with
-// LIMIT/OFFSET for a page.
+// LIMIT/OFFSET for a page, or the live rows among those given by id, in their order.
 std::string export_select_sql(const ExportJob& job, std::string_view select_list = "*");
 
 // Appends one value to `out` as the file holds it: quoted as RFC 4180 says (every value when

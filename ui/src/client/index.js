@@ -7,6 +7,9 @@
 
 // The layer's own event for files dropped on a window; sent only to that window.
 export const FILE_DROP_EVENT = 'webview://file-drop';
+// The layer's own event for a close asked for by the title bar or the window manager, sent
+// instead of closing while the window's page listens to it.
+export const CLOSE_REQUESTED_EVENT = 'webview://close-requested';
 
 const channel = () => {
   const wv = typeof window === 'undefined' ? undefined : window.__wv;
@@ -37,6 +40,15 @@ export function listen(event, handler) {
 export function onFileDrop(handler) {
   return listen(FILE_DROP_EVENT, (e) => handler(e.payload));
 }
+
+// While listened to, closing this window by its title bar is left to handler(); the page then
+// closes it with closeWindow().
+export function onCloseRequested(handler) {
+  return listen(CLOSE_REQUESTED_EVENT, () => handler());
+}
+
+// Closes this window without asking again.
+export const closeWindow = () => invoke('plugin:window|close');
 
 // The label of the window that shows this page ("main", "editor-sql", ...).
 export function currentWindowLabel() {

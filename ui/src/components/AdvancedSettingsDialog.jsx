@@ -36,7 +36,8 @@ export default function AdvancedSettingsDialog({ getGrid, isShow, file, columns,
   };
 
   const apply = () => {
-    onApply({ table: tableName, columns: working });
+    // A name that cannot be a sheet's is refused with a message and the dialog stays open.
+    if (onApply({ table: tableName, columns: working }) === false) return;
     onClose();
   };
 

@@ -1,9 +1,21 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { ToastContainer } from 'react-bootstrap';
-import { getVersion, invoke, listen, onFileDrop, openDialog, setTitle } from '../client/index.js';
+import {
+  closeWindow,
+  getVersion,
+  invoke,
+  listen,
+  onCloseRequested,
+  onFileDrop,
+  openDialog,
+  setTitle,
+} from '../client/index.js';
 import { createdSheetName, fileNameFromPath } from '../lib/names.js';
 import { initialSheetState, sheetListReducer } from '../lib/sheetList.js';
 import { installKeyPolicy } from '../lib/keyPolicy.js';
+import { installDialogTabTrap } from '../lib/gridKeys.js';
+import { closeQuestion } from '../lib/closeQuestion.js';
+import CloseQuestionDialog from './CloseQuestionDialog.jsx';
 import StartScreen from './StartScreen.jsx';
 import SheetTabs from './SheetTabs.jsx';
 import LoadingOverlay from './LoadingOverlay.jsx';
@@ -38,6 +50,33 @@ export default function App() {
   const setFiles = useCallback((update) => dispatch({ type: 'update', update }), []);
   const setActive = useCallback((table) => dispatch({ type: 'activate', table }), []);
   const dismissError = useCallback((id) => dispatch({ type: 'dismissError', id }), []);
+  const reportError = useCallback(
+    ({ name = '', message, action }) => dispatch({ type: 'failed', name, message: String(message), action }),
+    [],
+  );
+
+  // What closing the window would lose: per table, the batches not applied, and the tables
+  // whose applied changes (in memory) were neither exported whole nor saved since.
+  const [pendingTables, setPendingTables] = useState({});
+  const unsavedRef = useRef(new Set());
+  // Exports on their way, oldest first: the next "emit-finish" ends the first one.
+  const exportsRef = useRef([]);
+  const onPending = useCallback((table, count) => {
+    setPendingTables((prev) => {
+      if ((prev[table] ?? 0) === count) return prev;
+      const next = { ...prev };
+      if (count > 0) next[table] = count;
+      else delete next[table];
+      return next;
+    });
+  }, []);
+  const onApplied = useCallback((table) => unsavedRef.current.add(table), []);
+  const onExported = useCallback((table, path, { notice = false } = {}) => {
+    exportsRef.current.push({ table, path, notice });
+  }, []);
+  const [closeAsk, setCloseAsk] = useState(null);
+  const stateRef = useRef({ files, pendingTables, status });
+  stateRef.current = { files, pendingTables, status };
 
   const openPath = useCallback((path) => {
     invoke('invoke_open', { file: path }).then(
@@ -74,6 +113,25 @@ export default function App() {
     );
   }, []);
 
+  // A closed sheet has nothing left to lose.
+  useEffect(() => {
+    const open = new Set(files.map((file) => file.table));
+    for (const table of unsavedRef.current) if (!open.has(table)) unsavedRef.current.delete(table);
+    setPendingTables((prev) => {
+      const gone = Object.keys(prev).filter((table) => !open.has(table));
+      if (gone.length === 0) return prev;
+      const next = { ...prev };
+      for (const table of gone) delete next[table];
+      return next;
+    });
+  }, [files]);
+
+  // A switch of the storage mode copies the whole database: the file holds every change, and
+  // in memory again the file still does.
+  useEffect(() => {
+    unsavedRef.current.clear();
+  }, [status.isInFileBase]);
+
   // A new tabs view starts with nothing selected.
   useEffect(() => {
     if (files.length === 0) setStatus((prev) => (prev.selected.length ? { ...prev, selected: [] } : prev));
@@ -106,9 +164,30 @@ export default function App() {
       listen('emit-open', (event) => dispatch({ type: 'opened', table: event.payload })),
       stops,
     );
+    keepUnlisten(
+      listen('emit-finish', () => {
+        const done = exportsRef.current.shift();
+        if (!done) return;
+        unsavedRef.current.delete(done.table);
+        if (done.notice) dispatch({ type: 'notice', name: 'CSVを保存しました', message: done.path });
+      }),
+      stops,
+    );
+    keepUnlisten(
+      onCloseRequested(() => {
+        const { files: list, pendingTables: pending, status: now } = stateRef.current;
+        const ask = closeQuestion(list, pending, now.isInFileBase ? new Set() : unsavedRef.current);
+        if (ask) setCloseAsk(ask);
+        else closeWindow().catch((error) => console.error('ウィンドウを閉じられません:', error));
+      }),
+      stops,
+    );
     const failed = keepUnlisten(
       listen('emit-error', (event) => {
         const payload = event.payload ?? {};
+        // A failed export leaves the sheet as unsaved as it was.
+        const at = exportsRef.current.findIndex((e) => payload.file && e.path === payload.file);
+        if (at >= 0) exportsRef.current.splice(at, 1);
         dispatch({
           type: 'failed',
           table: payload.table ?? '',
@@ -129,6 +208,7 @@ export default function App() {
     );
 
     const removePolicy = installKeyPolicy(window);
+    const removeTabTrap = installDialogTabTrap(window);
     setStarting(false);
 
     return () => {
@@ -136,6 +216,7 @@ export default function App() {
       for (const stop of stops.list) stop();
       media?.removeEventListener?.('change', onScheme);
       removePolicy();
+      removeTabTrap();
       startedRef.current = false;
     };
   }, [openPath]);
@@ -160,8 +241,21 @@ export default function App() {
           setStatus={setStatus}
           errors={errors}
           onDismissError={dismissError}
+          onError={reportError}
+          pendingTables={pendingTables}
+          onPending={onPending}
+          onApplied={onApplied}
+          onExported={onExported}
         />
       )}
+      <CloseQuestionDialog
+        ask={closeAsk}
+        onKeep={() => setCloseAsk(null)}
+        onClose={() => {
+          setCloseAsk(null);
+          closeWindow().catch((error) => console.error('ウィンドウを閉じられません:', error));
+        }}
+      />
       {starting && <LoadingOverlay />}
       <NewSheetDialog show={showNewSheet} onHide={() => setShowNewSheet(false)} onCreateSheet={createSheet} />
     </>

@@ -1,6 +1,6 @@
 import { Toast } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import { faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
+import { faCircleCheck, faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
 import { failureLead } from '../lib/failureText.js';
 
 // The toasts' layer: above the tab strip and the status bar (1000), below the dialogs' backdrop
@@ -23,18 +23,29 @@ export default function ErrorToasts({ errors, onClose }) {
   return errors.map((error) => (
     <Toast
       key={error.id}
-      className="error-toast"
+      className={error.tone === 'info' ? 'notice-toast' : 'error-toast'}
       bg="light"
       autohide
       delay={ERROR_TOAST_MS}
       onClose={() => onClose(error.id)}
     >
       <Toast.Header>
-        <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-2" />
-        <small className="me-auto">エラー</small>
+        {error.tone === 'info' ? (
+          <>
+            <FontAwesomeIcon icon={faCircleCheck} className="text-success me-2" />
+            <small className="me-auto">完了</small>
+          </>
+        ) : (
+          <>
+            <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-2" />
+            <small className="me-auto">エラー</small>
+          </>
+        )}
       </Toast.Header>
       <Toast.Body>
-        <div className="fw-bold error-toast-lead">{failureLead(error.action)}</div>
+        {error.tone !== 'info' && (
+          <div className="fw-bold error-toast-lead">{failureLead(error.action)}</div>
+        )}
         {(error.name || error.file) && (
           <div className="text-break error-toast-title">{error.name || error.file}</div>
         )}

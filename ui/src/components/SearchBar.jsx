@@ -29,8 +29,14 @@ export default function SearchBar({ isShow, onClose, onSearch, onNext, onPrev, m
   const [text, setText] = useState('');
   const inputRef = useRef(null);
 
+  // The focus goes back where it was when the bar opened (the grid, typically) once it closes.
   useEffect(() => {
-    if (isShow) inputRef.current?.focus();
+    if (!isShow) return undefined;
+    const before = document.activeElement;
+    inputRef.current?.focus();
+    return () => {
+      if (before && before !== document.body && before.isConnected) before.focus();
+    };
   }, [isShow]);
 
   if (!isShow) return null;

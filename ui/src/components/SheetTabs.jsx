@@ -31,6 +31,11 @@ export default function SheetTabs({
   setStatus,
   errors = [],
   onDismissError = () => {},
+  onError = () => {},
+  pendingTables = {},
+  onPending = () => {},
+  onApplied = () => {},
+  onExported = () => {},
 }) {
   const [showNewSheet, setShowNewSheet] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -38,6 +43,12 @@ export default function SheetTabs({
   // fills it, so the close is carried out once the sheet has finished (or failed).
   const [closing, setClosing] = useState([]);
   const navRef = useRef(null);
+  // The mounted views by table: what closing a sheet asks of its view first.
+  const viewsRef = useRef(new Map());
+  const registerView = useCallback((table, api) => {
+    if (api) viewsRef.current.set(table, api);
+    else viewsRef.current.delete(table);
+  }, []);
 
   const removeSheet = useCallback(
     (table, clickedFiles, clickedActive) => {
@@ -58,7 +69,18 @@ export default function SheetTabs({
       setClosing((prev) => (prev.includes(file.table) ? prev : [...prev, file.table]));
       return;
     }
-    removeSheet(file.table, files, active);
+    const clickedFiles = files;
+    const clickedActive = active;
+    const close = () => removeSheet(file.table, clickedFiles, clickedActive);
+    // A sheet with edits not applied is asked about, in its own view, which is mounted (shown
+    // or kept hidden) for as long as it holds them.
+    const view = viewsRef.current.get(file.table);
+    if (view?.hasPending()) {
+      if (file.table !== active) setActive(file.table);
+      view.guard(close);
+      return;
+    }
+    close();
   };
 
   useEffect(() => {
@@ -86,13 +108,13 @@ export default function SheetTabs({
       // A sheet whose file could not be read has nothing to save.
       if (shown?.status === 'failed') return;
       savingRef.current = true;
-      quickSave(shown).finally(() => {
+      quickSave(shown, { onError, onSaved: (table, path) => onExported(table, path, { notice: true }) }).finally(() => {
         savingRef.current = false;
       });
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
-  }, [files, active]);
+  }, [files, active, onError, onExported]);
 
   // A sheet made active from the menu (or after a close or a rename) may sit outside the part
   // of the tab strip in view; the strip scrolls just far enough to show its tab. Only a change
@@ -113,7 +135,8 @@ export default function SheetTabs({
     return () => nav.removeEventListener('wheel', onWheel);
   }, []);
 
-  const activeFile = files.find((file) => file.table === active);
+  // The active sheet's view, and hidden behind it the views of sheets whose edits are not applied.
+  const mounted = files.filter((file) => file.table === active || pendingTables[file.table] > 0);
 
   // The sheet menu is never taller than the window and scrolls; it opens with the active sheet
   // in view.
@@ -125,15 +148,30 @@ export default function SheetTabs({
     <>
       <div className="sheet-tab-content-area">
         <div className="tab-content">
-          {activeFile && (
-            <div key={`tab-${activeFile.table}`} className="tab-pane active show" role="tabpanel">
-              {activeFile.status === 'failed' ? (
-                <FailedSheet file={activeFile} />
+          {mounted.map((file) => (
+            <div
+              key={`tab-${file.table}`}
+              className={file.table === active ? 'tab-pane active show' : 'tab-pane'}
+              role="tabpanel"
+            >
+              {file.status === 'failed' ? (
+                <FailedSheet file={file} />
               ) : (
-                <SheetView file={activeFile} setFiles={setFiles} status={status} setStatus={setStatus} />
+                <SheetView
+                  file={file}
+                  setFiles={setFiles}
+                  status={status}
+                  setStatus={setStatus}
+                  isActive={file.table === active}
+                  onPending={onPending}
+                  registerView={registerView}
+                  onApplied={onApplied}
+                  onExported={onExported}
+                  onError={onError}
+                />
               )}
             </div>
-          )}
+          ))}
         </div>
       </div>
       <div className="sheet-tab-nav-wrapper">
@@ -216,7 +254,7 @@ export default function SheetTabs({
           </Nav>
         </div>
       </div>
-      <StatusBar status={status} setStatus={setStatus} files={files} />
+      <StatusBar status={status} setStatus={setStatus} files={files} onError={onError} />
       <NewSheetDialog show={showNewSheet} onHide={() => setShowNewSheet(false)} onCreateSheet={createSheet} />
       <LoadingToasts files={files}>
         <ErrorToasts errors={errors} onClose={onDismissError} />

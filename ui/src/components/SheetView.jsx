@@ -13,12 +13,14 @@ import {
   toggleHeaderSort,
 } from '../lib/columnSettings.js';
 import { openSqlConsole } from '../lib/consoleWindow.js';
+import { tableNameProblem } from '../lib/names.js';
 import { lastOffset, nextOffset, prevOffset } from '../lib/paging.js';
 import { selectionValues } from '../lib/selectionValues.js';
 import AdvancedSettingsDialog from './AdvancedSettingsDialog.jsx';
 import ExportDialog from './ExportDialog.jsx';
 import ExportToast from './ExportToast.jsx';
 import LoadingOverlay from './LoadingOverlay.jsx';
+import PendingChangesDialog from './PendingChangesDialog.jsx';
 import SearchBar from './SearchBar.jsx';
 import SheetToolbar from './SheetToolbar.jsx';
 import SortFilterDialog from './SortFilterDialog.jsx';
@@ -28,6 +30,7 @@ import { useGridKeyboard } from './useGridKeyboard.js';
 import { useSearch } from './useSearch.js';
 import { useSheetGrid } from './useSheetGrid.js';
 import { useSheetLoader } from './useSheetLoader.js';
+import { usePendingQuestion } from './usePendingQuestion.js';
 
 const GRID_AREA = { width: '100vw', height: 'calc(100vh - (32px + 20px + 48px))', overflow: 'hidden' };
 
@@ -53,8 +56,32 @@ function useEvent(name, handler) {
   }, [name]);
 }
 
+const LOADING_NOTE = {
+  position: 'absolute',
+  top: 52,
+  right: 8,
+  zIndex: 150,
+  pointerEvents: 'none',
+};
+
 // `status` is the tabs view's record; the view only replaces its `selected` field.
-export default function SheetView({ file, setFiles, setStatus }) {
+// The tabs view keeps a view mounted, hidden (`isActive` false), while it holds edits not yet
+// applied, so that they outlive a switch to another sheet with their undo and redo history.
+// onPending(table, count) follows the count of pending batches; registerView(table, api) hands
+// the tabs view what it needs to ask before closing the sheet (api.guard) or null when the view
+// goes; onApplied(table) tells of an apply that reached the table, onExported(table) of an
+// export of the whole sheet that was started; onError(error) shows a failure to the user.
+export default function SheetView({
+  file,
+  setFiles,
+  setStatus,
+  isActive = true,
+  onPending = () => {},
+  registerView = () => {},
+  onApplied = () => {},
+  onExported = () => {},
+  onError = () => {},
+}) {
   const { columns, columnsRef, setColumns } = useColumnSettings(file.table);
   const gridAreaRef = useRef(null);
   const gridEntryRef = useRef(null);
@@ -77,29 +104,107 @@ export default function SheetView({ file, setFiles, setStatus }) {
     [],
   );
 
+  const onPendingRef = useRef(onPending);
+  onPendingRef.current = onPending;
+  const fileRef = useRef(file);
+  fileRef.current = file;
   const onPendingChange = useCallback((count) => {
     setPendingCount(count);
+    onPendingRef.current(fileRef.current.table, count);
     setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
   }, []);
   const editing = useGridEditing({ hotRef, onPendingChange });
   const search = useSearch(hotRef);
   const loaderRef = useRef(null);
+  const { ask, question } = usePendingQuestion();
+  const applyingRef = useRef(null);
+  const hasPending = useCallback(() => !!editing.sessionRef.current?.hasPending(), [editing.sessionRef]);
 
   const reloadNextFrame = useCallback(() => {
     // A new order or filter shows its rows from the first one.
     requestAnimationFrame(() => loaderRef.current?.loadPage(undefined, 'top'));
   }, []);
 
+  // Sends the pending list once; a second request while one is on its way (a click and Enter
+  // on the still focused button, the menu) gets the same answer and sends nothing. Resolves
+  // true when the statements reached the table. `reload` false leaves the page to the action
+  // that follows.
+  const apply = useCallback(
+    ({ reload = true } = {}) => {
+      if (applyingRef.current) return applyingRef.current;
+      const session = editing.sessionRef.current;
+      if (!session || !session.hasPending()) return Promise.resolve(true);
+      const table = fileRef.current.table;
+      const run = (async () => {
+        overlay.show();
+        try {
+          await invoke('invoke_update', { table, list: session.statements() });
+        } catch (error) {
+          console.error('データ更新エラー:', error);
+          onError({
+            name: fileRef.current.name,
+            action: 'apply',
+            message: `変更はそのまま残っています。${String(error?.message ?? error)}`,
+          });
+          overlay.hide();
+          return false;
+        }
+        onApplied(table);
+        try {
+          // The page load starts a new session: the lists are emptied and the undo history with it.
+          if (reload) await loaderRef.current?.loadPage();
+        } finally {
+          // A page load that failed (or was overtaken, or not made) left this session in place.
+          if (editing.sessionRef.current === session) editing.settleApplied();
+          overlay.hide();
+        }
+        return true;
+      })();
+      applyingRef.current = run;
+      run.finally(() => {
+        applyingRef.current = null;
+      });
+      return run;
+    },
+    [editing.sessionRef, editing.settleApplied, overlay, onApplied, onError],
+  );
+
+  // Runs `action`, which would drop the pending edits (a page load, closing the sheet), only
+  // once the user has chosen: apply them first, drop them, or keep everything as it is.
+  // Resolves true when the action ran.
+  const guard = useCallback(
+    async (action) => {
+      if (applyingRef.current) await applyingRef.current;
+      const session = editing.sessionRef.current;
+      if (!session || !session.hasPending()) {
+        action();
+        return true;
+      }
+      const choice = await question(fileRef.current.name, session.pending.length);
+      if (choice === 'cancel') return false;
+      if (choice === 'apply' && !(await apply({ reload: false }))) return false;
+      action();
+      return true;
+    },
+    [editing.sessionRef, question, apply],
+  );
+
+  useEffect(() => {
+    registerView(file.table, { guard, hasPending });
+    return () => registerView(file.table, null);
+  }, [file.table, guard, hasPending, registerView]);
+
   // The grid names its columns by origin; the list functions count shown columns.
   const shownAt = (list, origin) => shownColumns(list).findIndex((e) => e.origin === origin);
   const handlers = {
-    onSort: (origin, order) => {
-      setColumns((prev) => {
-        const at = shownAt(prev, origin);
-        return at < 0 ? prev : toggleHeaderSort(prev, at, order);
-      });
-      reloadNextFrame();
-    },
+    onSort: (origin, order) =>
+      guard(() => {
+        setColumns((prev) => {
+          const at = shownAt(prev, origin);
+          return at < 0 ? prev : toggleHeaderSort(prev, at, order);
+        });
+        reloadNextFrame();
+      }),
     onFilter: (origin) => {
       const entry = columnsRef.current.find((e) => e.origin === origin);
       if (!entry) return;
@@ -141,6 +246,9 @@ export default function SheetView({ file, setFiles, setStatus }) {
       build: (page, options) => {
         const hot = grid.build(page, options);
         setLoadedRows(page.ids.length);
+        // Rows of a sheet still loading are replaced by the reloads that the loading brings, so
+        // the grid takes no edits until the sheet is complete (the note says so).
+        if (fileRef.current.status === 'loading') hot.updateSettings({ readOnly: true });
         setRowCount(hot.countRows());
         return hot;
       },
@@ -149,7 +257,7 @@ export default function SheetView({ file, setFiles, setStatus }) {
     }),
     [grid],
   );
-  const loader = useSheetLoader({ file, columnsRef, setColumns, grid: gridApi, overlay, selectionRef });
+  const loader = useSheetLoader({ file, columnsRef, setColumns, grid: gridApi, overlay, selectionRef, hasPending });
   loaderRef.current = loader;
   const { offset, pageSize, total, filteredTotal, goTo } = loader;
 
@@ -161,15 +269,65 @@ export default function SheetView({ file, setFiles, setStatus }) {
     grid.refreshColumns();
   }, [columns, grid]);
 
-  useEvent('emit-first', () => loaderRef.current?.loadPage());
+  // Any import's first rows reload the shown page, unless that would drop edits not applied.
+  useEvent('emit-first', () => {
+    if (!hasPending()) loaderRef.current?.loadPage();
+  });
   useEvent('emit-finish', () => setShowToast(false));
 
+  // A dialog gives the focus back to the button that opened it once it has faded out. When the
+  // grid had the keys before it opened, it gets them back instead.
+  const anyDialog = showFilter || showSettings || showExport || !!ask;
+  const gridHadKeysRef = useRef(false);
   useEffect(() => {
-    const onResize = () => hotRef.current?.render();
+    const hot = hotRef.current;
+    if (anyDialog) {
+      gridHadKeysRef.current = gridHadKeysRef.current || (!!hot && !hot.isDestroyed && hot.isListening());
+      return undefined;
+    }
+    if (!gridHadKeysRef.current) return undefined;
+    gridHadKeysRef.current = false;
+    const onFocus = (event) => {
+      if (event.target.closest?.('.sheet-toolbar')) setTimeout(() => event.target.blur(), 0);
+    };
+    document.addEventListener('focusin', onFocus, true);
+    const timer = setTimeout(() => document.removeEventListener('focusin', onFocus, true), 1500);
+    return () => {
+      clearTimeout(timer);
+      document.removeEventListener('focusin', onFocus, true);
+    };
+  }, [anyDialog]);
+
+  const activeRef = useRef(isActive);
+  activeRef.current = isActive;
+  const searchShownRef = useRef(false);
+  searchShownRef.current = showSearch;
+  // A hidden view's grid takes no keys; shown again, it is drawn at the size of the window.
+  useEffect(() => {
+    const hot = hotRef.current;
+    if (!hot || hot.isDestroyed) return undefined;
+    if (!isActive) {
+      hot.unlisten();
+      return undefined;
+    }
+    const frame = requestAnimationFrame(() => hotRef.current?.render());
+    return () => cancelAnimationFrame(frame);
+  }, [isActive]);
+
+  useEffect(() => {
+    const onResize = () => {
+      if (activeRef.current) hotRef.current?.render();
+    };
     const onKey = (event) => {
+      if (!activeRef.current) return;
       if (event.ctrlKey && event.code === 'KeyF') {
         event.preventDefault();
         setShowSearch((shown) => !shown);
+      } else if (event.key === 'Escape' && searchShownRef.current && !document.querySelector('.modal.show')) {
+        // The bar closes on Escape also when the focus is no longer in its field.
+        event.preventDefault();
+        setShowSearch(false);
+        search.clear();
       }
     };
     window.addEventListener('resize', onResize);
@@ -178,28 +336,7 @@ export default function SheetView({ file, setFiles, setStatus }) {
       window.removeEventListener('resize', onResize);
       window.removeEventListener('keydown', onKey);
     };
-  }, []);
-
-  const apply = useCallback(async () => {
-    const session = editing.sessionRef.current;
-    if (!session || !session.hasPending()) return;
-    overlay.show();
-    try {
-      await invoke('invoke_update', { table: file.table, list: session.statements() });
-    } catch (error) {
-      console.error('データ更新エラー:', error);
-      overlay.hide();
-      return;
-    }
-    try {
-      // The page load starts a new session: the lists are emptied and the undo history with it.
-      await loaderRef.current?.loadPage();
-    } finally {
-      // A page load that failed (or was overtaken) left this session in place.
-      if (editing.sessionRef.current === session) editing.settleApplied();
-      overlay.hide();
-    }
-  }, [editing.sessionRef, editing.settleApplied, file.table, overlay]);
+  }, [search]);
 
   const exportSheet = useCallback(
     async (options) => {
@@ -215,6 +352,10 @@ export default function SheetView({ file, setFiles, setStatus }) {
       // On the page before the command leaves: a small export can finish, and its
       // "emit-finish" arrive, before a batched render would have shown the toast at all.
       flushSync(() => setShowToast(true));
+      // The page alone is the rows as the grid shows them (their sort, filters, offset and
+      // size), named by id; rows that exist only in the view are not stored yet.
+      const session = editing.sessionRef.current;
+      const pageIds = options.all ? undefined : (session?.rows ?? []).filter((r) => !r.isNew).map((r) => r.id);
       try {
         await invoke('invoke_export', {
           filename: path,
@@ -227,46 +368,75 @@ export default function SheetView({ file, setFiles, setStatus }) {
           quoteAll: options.quoteAll,
           bom: options.bom,
           all: options.all,
+          ...(pageIds ? { ids: pageIds } : {}),
         });
+        if (options.all) onExported(file.table, path);
       } catch (error) {
         console.error('エクスポートエラー:', error);
+        onError({ name: file.name, action: 'export', message: String(error?.message ?? error) });
         setShowToast(false);
       }
     },
-    [file.table, columnsRef, pageSize, offset],
+    [file.table, file.name, columnsRef, pageSize, offset, editing.sessionRef, onExported, onError],
   );
 
   const applyFilter = useCallback(
     (order, sortType, conditions) => {
       if (!filterColumn) return;
-      setColumns((prev) => applySortFilter(prev, filterColumn.origin, order, sortType, conditions));
-      reloadNextFrame();
+      guard(() => {
+        setColumns((prev) => applySortFilter(prev, filterColumn.origin, order, sortType, conditions));
+        reloadNextFrame();
+      });
     },
-    [filterColumn, setColumns, reloadNextFrame],
+    [filterColumn, setColumns, reloadNextFrame, guard],
   );
 
   const applySettings = useCallback(
     ({ table, columns: list }) => {
       const old = file.table;
-      setColumns(list);
-      if (table === old) {
-        reloadNextFrame();
-        return;
+      const refused = tableNameProblem(table);
+      if (table !== old && refused) {
+        onError({ name: file.name, action: 'rename', message: refused });
+        return false;
       }
-      invoke('invoke_table_name_change', { old, new: table }).then(
-        () => {
-          columnSettingsCache.rename(old, table);
-          setFiles((prev) => prev.map((f) => (f.table === old ? { ...f, table } : f)));
-        },
-        (error) => console.error('テーブル名変更エラー:', error),
-      );
+      guard(() => {
+        setColumns(list);
+        if (table === old) {
+          reloadNextFrame();
+          return;
+        }
+        invoke('invoke_table_name_change', { old, new: table }).then(
+          () => {
+            columnSettingsCache.rename(old, table);
+            setFiles((prev) => prev.map((f) => (f.table === old ? { ...f, table } : f)));
+          },
+          (error) => {
+            console.error('テーブル名変更エラー:', error);
+            onError({
+              name: fileRef.current.name,
+              action: 'rename',
+              message: `「${table}」: ${String(error?.message ?? error)}`,
+            });
+          },
+        );
+      });
     },
-    [file.table, setColumns, setFiles, reloadNextFrame],
+    [file.table, file.name, setColumns, setFiles, reloadNextFrame, guard, onError],
   );
 
   const keyboard = useGridKeyboard({ hotRef, entryRef: gridEntryRef, gridAreaRef });
 
   const getGrid = useCallback(() => hotRef.current, []);
+
+  // A step that leaves offset and page size as they are loads nothing and asks nothing
+  // (the grid is only scrolled to the page's first or last row).
+  const guardedGoTo = (nextOffset, nextSize = pageSize, place = 'top') => {
+    if (nextOffset === offset && nextSize === pageSize) {
+      goTo(nextOffset, nextSize, place);
+      return;
+    }
+    guard(() => goTo(nextOffset, nextSize, place));
+  };
 
   const closeSearch = useCallback(() => {
     setShowSearch(false);
@@ -283,13 +453,13 @@ export default function SheetView({ file, setFiles, setStatus }) {
         rowCount={rowCount}
         loadedRows={loadedRows}
         hasPending={pendingCount > 0}
-        onFirst={() => goTo(0)}
-        onPrev={() => goTo(prevOffset(offset, pageSize))}
-        onNext={() => goTo(nextOffset(offset, pageSize, filteredTotal))}
-        onLast={() => goTo(lastOffset(offset, pageSize, filteredTotal), pageSize, 'end')}
-        onPageSize={(size) => goTo(0, size)}
-        onReload={() => loader.loadPage()}
-        onApply={apply}
+        onFirst={() => guardedGoTo(0)}
+        onPrev={() => guardedGoTo(prevOffset(offset, pageSize))}
+        onNext={() => guardedGoTo(nextOffset(offset, pageSize, filteredTotal))}
+        onLast={() => guardedGoTo(lastOffset(offset, pageSize, filteredTotal), pageSize, 'end')}
+        onPageSize={(size) => guardedGoTo(0, size)}
+        onReload={() => guard(() => loader.loadPage())}
+        onApply={() => apply()}
         onAdvanced={() => setShowSettings(true)}
         onConsole={() => openSqlConsole()}
         onExport={() => setShowExport(true)}
@@ -302,6 +472,11 @@ export default function SheetView({ file, setFiles, setStatus }) {
         onFocus={keyboard.onEntryFocus}
       />
       <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
+      {file.status === 'loading' && (
+        <div style={LOADING_NOTE} className="badge bg-warning text-dark loading-edit-note" data-testid="loading-edit-note">
+          読み込み中のため編集できません
+        </div>
+      )}
       <SortFilterDialog
         isShow={showFilter}
         column={filterColumn}
@@ -318,7 +493,7 @@ export default function SheetView({ file, setFiles, setStatus }) {
       />
       <ExportDialog isShow={showExport} onClose={() => setShowExport(false)} onExport={exportSheet} />
       <SearchBar
-        isShow={showSearch}
+        isShow={showSearch && isActive}
         onClose={closeSearch}
         onSearch={search.search}
         onNext={search.next}
@@ -326,8 +501,9 @@ export default function SheetView({ file, setFiles, setStatus }) {
         matchCount={search.matchCount}
         currentMatch={search.currentMatch}
       />
-      <ExportToast show={showToast} onClose={() => setShowToast(false)} />
-      {overlayCount > 0 && <LoadingOverlay />}
+      <ExportToast show={showToast && isActive} onClose={() => setShowToast(false)} />
+      <PendingChangesDialog ask={ask} />
+      {overlayCount > 0 && isActive && <LoadingOverlay />}
     </div>
   );
 }

@@ -6,7 +6,7 @@ import ModeSwitchDialog from './ModeSwitchDialog.jsx';
 import LoadingOverlay from './LoadingOverlay.jsx';
 
 // The storage mode switch on the left, the figures of the grid's selection on the right.
-export default function StatusBar({ status, setStatus, files }) {
+export default function StatusBar({ status, setStatus, files, onError = () => {} }) {
   const [showDialog, setShowDialog] = useState(false);
   const [switching, setSwitching] = useState(false);
   const texts = useMemo(() => selectionTexts(status.selected), [status]);
@@ -16,7 +16,7 @@ export default function StatusBar({ status, setStatus, files }) {
   const apply = async (toFile) => {
     setSwitching(true);
     try {
-      const mode = await switchStorage(toFile);
+      const mode = await switchStorage(toFile, { onError });
       if (mode !== null) setStatus((prev) => ({ ...prev, isInFileBase: mode }));
     } finally {
       setSwitching(false);

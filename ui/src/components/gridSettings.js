@@ -25,8 +25,8 @@ export const CONTEXT_MENU_ITEMS = {
 // page (an import adding columns, a column hidden) and after the user drags columns around.
 // view: { entry(origin), ordinalAt(row), isHighlighted(row, col), onSort(origin, order),
 // onFilter(origin), onColumnMove(movedOrigins, targetOrigin), onColumnResize(origin, width),
-// onSelectionEnd(), onMenu(key, selection), edit: { afterChange, afterCreateRow,
-// beforeRemoveRow } }
+// onSelectionEnd(), onMenu(key, selection), takesKey(event), edit: { beforeChange, afterChange,
+// afterCreateRow, beforeRemoveRow } }
 // widths: the shown columns' widths, given at creation so the grid is drawn once at its final
 // widths (an array also switches the mouse resizing on).
 export function gridSettings(data, columns, view, widths = true) {
@@ -68,6 +68,11 @@ export function gridSettings(data, columns, view, widths = true) {
       callback: (key, selection) => view.onMenu(key, selection),
       items: CONTEXT_MENU_ITEMS,
     },
+    // Keys meant for a dialog, a menu or the search bar never reach the grid.
+    beforeKeyDown(event) {
+      if (!view.takesKey(event)) event.isImmediatePropagationEnabled = false;
+    },
+    beforeChange: (changes, source) => view.edit.beforeChange(changes, source),
     afterChange: (changes, source) => view.edit.afterChange(changes, source),
     afterCreateRow: (index, amount, source) => view.edit.afterCreateRow(index, amount, source),
     beforeRemoveRow: (index, amount, rows, source) => view.edit.beforeRemoveRow(index, amount, source),

@@ -71,6 +71,12 @@ export function useGridEditing({ hotRef, onPendingChange }) {
 
   const edit = useMemo(
     () => ({
+      // A grid that takes no edits (a sheet still loading, an apply just made) keeps its cells:
+      // cut, paste and fill would otherwise change cells that no statement records.
+      beforeChange(changes, source) {
+        if (hotRef.current?.getSettings().readOnly && EDIT_SOURCES.has(source)) return false;
+        return undefined;
+      },
       afterChange(changes, source) {
         const session = sessionRef.current;
         const hot = hotRef.current;
@@ -118,7 +124,7 @@ export function useGridEditing({ hotRef, onPendingChange }) {
         return;
       }
       const hot = hotRef.current;
-      if (!hot) return;
+      if (!hot || hot.getSettings().readOnly) return;
       const started = hot.getSelectedRangeLast()?.from ?? selection?.[selection.length - 1]?.start;
       if (!started) return;
       const writes = pasteWrites(splitClipboard(text), Math.max(0, started.row), Math.max(0, started.col), hot.countCols());

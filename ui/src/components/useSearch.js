@@ -9,8 +9,36 @@ function toPhysical(hot, found) {
   return found.map(({ row, col }) => ({ row: hot.toPhysicalRow(row), col: hot.toPhysicalColumn(col) }));
 }
 
+// The selection scrolls the match into view; the grid then moves the focus to its own fields
+// (at once, and its editor's field again a moment later), which is taken back each time, so
+// that Enter and Escape stay the search field's.
+const FOCUS_GUARD_MS = 300;
+
 function selectMatch(hot, match) {
-  hot.selectCell(hot.toVisualRow(match.row), hot.toVisualColumn(match.col), undefined, undefined, true, false);
+  const focused = document.activeElement;
+  const keep = focused && focused !== document.body && focused.isConnected;
+  let stop = () => {};
+  if (keep) {
+    const onFocus = (event) => {
+      const taken = event.target;
+      if (taken !== focused && (taken.id === 'HandsontableCopyPaste' || taken.classList?.contains('handsontableInput'))) {
+        focused.focus();
+      }
+    };
+    document.addEventListener('focusin', onFocus, true);
+    const timer = setTimeout(() => document.removeEventListener('focusin', onFocus, true), FOCUS_GUARD_MS);
+    stop = () => {
+      clearTimeout(timer);
+      document.removeEventListener('focusin', onFocus, true);
+    };
+  }
+  try {
+    hot.selectCell(hot.toVisualRow(match.row), hot.toVisualColumn(match.col), undefined, undefined, true, false);
+  } catch (error) {
+    stop();
+    throw error;
+  }
+  if (keep && document.activeElement !== focused) focused.focus();
 }
 
 export function useSearch(hotRef) {

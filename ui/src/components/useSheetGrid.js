@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { gridLibrary, loadGridLibrary } from './gridLibrary.js';
 import { rangesFit } from '../lib/selectionValues.js';
 import { gridSettings } from './gridSettings.js';
+import { gridTakesKey } from '../lib/gridKeys.js';
 
 // Each grid column takes the width of its own setting, found by origin: the list may have
 // changed since the grid was built, and the user may have dragged columns.
@@ -73,9 +74,10 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
       onColumnResize: (origin, width) => handlersRef.current.onColumnResize(origin, width),
       onSelectionEnd: () => handlersRef.current.onSelectionEnd(hotRef.current),
       onMenu: (key, selection) => onMenu(key, selection),
+      takesKey: (event) => gridTakesKey(event, containerRef.current),
       edit,
     }),
-    [columnsRef, sessionRef, hotRef, edit, onMenu],
+    [columnsRef, sessionRef, hotRef, containerRef, edit, onMenu],
   );
 
   const destroy = useCallback(() => {

@@ -15,7 +15,9 @@ const FIRST_PAGE_DELAY_MS = 100;
 // page step made paging slower than the query behind it.
 const OVERLAY_DELAY_MS = 200;
 
-export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, selectionRef }) {
+// hasPending(): edits not applied yet; the loads that come by themselves (a replaced entry) do
+// not drop them, while those the user asks for are asked about by the view first.
+export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, selectionRef, hasPending = () => false }) {
   const [offset, setOffset] = useState(0);
   const [pageSize, setPageSize] = useState(DEFAULT_PAGE_SIZE);
   const [total, setTotal] = useState(0);
@@ -157,8 +159,14 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
   loadPageRef.current = loadPage;
 
   // On mount and whenever the sheet's entry is replaced (the import finished, for instance).
+  const hasPendingRef = useRef(hasPending);
+  hasPendingRef.current = hasPending;
   useEffect(() => {
-    describe(() => later(() => loadPageRef.current(), FIRST_PAGE_DELAY_MS));
+    describe(() =>
+      later(() => {
+        if (!hasPendingRef.current()) loadPageRef.current();
+      }, FIRST_PAGE_DELAY_MS),
+    );
   }, [file, describe, later]);
 
   useEffect(() => {

@@ -103,23 +103,38 @@ export class EditSession {
   // (or the page shows no column, when there is nothing a statement could write).
   edit(changes, readRow) {
     if (this.origins.length === 0) return null;
-    const seen = new Set();
+    // Per row, in the order in which rows first occur: the columns whose text changed.
+    const touched = new Map();
+    for (const [row, col, before, after] of changes) {
+      if (before === after) continue;
+      if (!touched.has(row)) touched.set(row, new Set());
+      if (Number.isInteger(col) && col >= 0 && col < this.origins.length) touched.get(row).add(col);
+    }
     const sql = [];
     const rows = [...this.rows];
-    for (const [row, , before, after] of changes) {
-      if (before === after || seen.has(row)) continue;
-      seen.add(row);
+    for (const [row, cols] of touched) {
       const entry = rows[row];
       require(entry, `edited row ${row} has no entry`);
       const cells = readRow(row);
       if (entry.isNew) {
+        // A row that exists only in the view is the user's alone: it is written whole.
         if (!entry.saved) {
           sql.push(insertOrdinalStatement(this.table, entry.stored));
           rows[row] = { ...entry, saved: true };
         }
         sql.push(updateStatement(this.table, this.origins, cells, newRowTarget(this.table, entry.stored)));
-      } else {
-        sql.push(updateStatement(this.table, this.origins, cells, idTarget(entry.id)));
+      } else if (cols.size > 0) {
+        // A stored row gets only the cells the user changed: a column changed meanwhile by
+        // someone else (the console) keeps that change.
+        const at = [...cols].sort((a, b) => a - b);
+        sql.push(
+          updateStatement(
+            this.table,
+            at.map((k) => this.origins[k]),
+            at.map((k) => cells[k]),
+            idTarget(entry.id),
+          ),
+        );
       }
     }
     if (sql.length === 0) return null;

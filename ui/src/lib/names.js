@@ -27,3 +27,11 @@ export function createdSheetName(columns, records) {
 export function quickSaveFileName(name) {
   return name.endsWith('.csv') ? name : `${name}.csv`;
 }
+
+// Why a text cannot be a sheet's table name, or null when it can: SQLite keeps every name that
+// starts with "sqlite_" for itself, whatever the case of its letters.
+export function tableNameProblem(name) {
+  if (String(name).trim() === '') return 'テーブル名が空です。名前を入力してください。';
+  if (/^sqlite_/i.test(name)) return `「${name}」は SQLite が予約している名前（sqlite_ で始まる名前）のため使えません。`;
+  return null;
+}

@@ -26,23 +26,28 @@ export function quickSaveExportArgs(filename, table, columns) {
 }
 
 // Resolves with the chosen path once the export has been started, or null when nothing was
-// written (cancelled, or a step failed; failures go to the web view's console).
-export async function quickSave(file) {
+// written (cancelled, or a step failed). A failure goes to the web view's console and, through
+// onError({ name, message }), to the user; onSaved(table, path) tells of a started export.
+export async function quickSave(file, { onError = () => {}, onSaved = () => {} } = {}) {
   if (!file) return null;
+  const fail = (what, error) => {
+    onError({ name: file.name, action: 'save', message: `（${what}）${String(error?.message ?? error)}` });
+    return null;
+  };
   let columns;
   try {
     const info = await invoke('invoke_info', { table: file.table });
     columns = exportColumns(info?.columns);
   } catch (error) {
     console.error('カラム情報取得エラー:', error);
-    return null;
+    return fail('カラム情報を取得できません', error);
   }
   let folder;
   try {
     folder = await documentDir();
   } catch (error) {
     console.error('ディレクトリ取得エラー:', error);
-    return null;
+    return fail('保存先のフォルダーを取得できません', error);
   }
   let path;
   try {
@@ -52,15 +57,16 @@ export async function quickSave(file) {
     });
   } catch (error) {
     console.error('ファイルダイアログエラー:', error);
-    return null;
+    return fail('保存ダイアログを開けません', error);
   }
   if (!path) return null;
   try {
     await invoke('invoke_export', quickSaveExportArgs(path, file.table, columns));
   } catch (error) {
     console.error('CSV保存エラー:', error);
-    return null;
+    return fail('書き出しを始められません', error);
   }
   console.log('CSV保存完了:', path);
+  onSaved(file.table, path);
   return path;
 }

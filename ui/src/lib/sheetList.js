@@ -143,6 +143,10 @@ export function sheetListReducer(state, action) {
         action: kind,
       });
     }
+    case 'notice':
+      // A finished step the user should know of (a quick save and where it went), shown in the
+      // same place as the failures.
+      return pushError(state, { name: action.name ?? '', file: action.file ?? '', message: action.message ?? '', tone: 'info' });
     case 'dismissError':
       return { ...state, errors: state.errors.filter((error) => error.id !== action.id) };
     case 'update': {
