@@ -672,10 +672,16 @@ Answer invoke_select(DbManager& db, const SelectArgs& args) {
   if (build_after) {
     // A worker, so that the build waits for the commands that come meanwhile (the next page
     // of the same sort among them, which then finds it done or answers as the first did).
-    spawn_worker([conn = db.conn] {
-      auto locked = conn->lock_for_worker();
-      (void)build_wanted_selection(locked.db());
-    });
+    // Without one the wish is dropped: the next pages answer as the first did, and a deep one
+    // builds the selection itself.
+    const ConnectionHandle conn = db.conn;
+    if (!try_spawn_worker([conn] {
+          auto locked = conn->lock_for_worker();
+          (void)build_wanted_selection(locked.db());
+        })) {
+      auto locked = conn->lock();
+      (void)take_wanted_selection(locked.db());
+    }
   }
   return Answer::json(respond_select_page(page));
 }
