@@ -152,8 +152,10 @@ def final_index_phase(driver_path, csv, rows, work):
     all_in = None  # when an info first counted every row
     while True:
         sent, answered, _ = timed("invoke_select", page)
-        # A probe still out when "emit-open" came waited for the last build.
-        (phase_waits if all_in is not None else waits).append(answered - sent)
+        # A probe still out when "emit-open" came waited for the last build (or, were the
+        # indexes built in one hold, for all of them).
+        in_phase = all_in is not None or opened[0] is not None
+        (phase_waits if in_phase else waits).append(answered - sent)
         if opened[0] is not None:
             break
         _, counted, info = timed("invoke_info", {"table": table})
