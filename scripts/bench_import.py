@@ -110,42 +110,64 @@ def import_with_driver(driver_path, csv, file_db=None):
             "check": check}
 
 
-def final_index_phase(driver_path, csv):
-    """The import's last hold of the lock, as a window sees it: after "emit-first" a probe
-    ("SELECT 1", which needs the lock) goes out every 20 ms; the probe that is still waiting
-    when "emit-open" comes was held up by the final index builds, so the phase lasted at least
-    from that probe's sending to "emit-open" (at most 20 ms more). The earlier probes give how
-    long a window command waits while the rows go in; the same probe sent before the import
-    gives the idle figure they are compared with."""
+def final_index_phase(driver_path, csv, rows, work):
+    """The import's final index phase as a window sees it. A small sheet is opened first; after
+    "emit-first" a probe goes out every 20 ms: a page of that other sheet (invoke_select, which
+    needs the lock), then invoke_info of the importing sheet. The probes sent after an info has
+    counted every row, and before "emit-open", ran during the index builds: the longest of
+    their waits is the longest a command waits there, to be set beside the longest single index
+    build. The earlier probes give how long a command waits while the rows go in; the same
+    probe sent before the import gives the idle figure they are compared with."""
     d = Driver(driver_path)
+    small = os.path.join(work, "index-phase-other.csv")
+    with open(small, "w", encoding="utf-8") as f:
+        f.write("".join(f"{i},name {i}\n" for i in range(1, 501)))
+    other = d.call("invoke_open", {"file": small})
+    d.wait_event("emit-open")
+    page = {"table": other, "columns": ["col_1", "col_2"], "offset": 0, "limit": 100,
+            "order": {}, "filters": []}
+    opened = [None]
 
-    def probe():
-        rid = d.send("invoke_query_console", {"query": "SELECT 1"})
+    def timed(cmd, args):
+        rid = d.send(cmd, args)
         sent = time.monotonic()
-        opened = None
         while True:
             msg = d.read()
             if msg.get("event") == "emit-open":
-                opened = time.monotonic()
+                opened[0] = time.monotonic()
             elif msg.get("event") == "emit-error":
                 raise RuntimeError(f"import failed: {msg['payload']}")
             elif msg.get("id") == rid:
-                return sent, time.monotonic(), opened
+                if "err" in msg:
+                    raise RuntimeError(f"{cmd}: {msg['err']}")
+                return sent, time.monotonic(), msg["ok"]
 
     idle = []
     for _ in range(20):
-        sent, answered, _ = probe()
+        sent, answered, _ = timed("invoke_select", page)
         idle.append(answered - sent)
-    d.call("invoke_open", {"file": csv})
+    table = d.call("invoke_open", {"file": csv})
     d.wait_event("emit-first")
-    waits = []
+    waits, phase_waits = [], []
+    all_in = None  # when an info first counted every row
     while True:
-        sent, answered, opened = probe()
-        if opened is not None:
-            d.close()
-            return {"phase": opened - sent, "waits": sorted(waits), "idle": sorted(idle)}
-        waits.append(answered - sent)
+        sent, answered, _ = timed("invoke_select", page)
+        # A probe still out when "emit-open" came waited for the last build (or, were the
+        # indexes built in one hold, for all of them).
+        in_phase = all_in is not None or opened[0] is not None
+        (phase_waits if in_phase else waits).append(answered - sent)
+        if opened[0] is not None:
+            break
+        _, counted, info = timed("invoke_info", {"table": table})
+        if opened[0] is not None:
+            break
+        if all_in is None and info["total"] >= rows:
+            all_in = counted
         time.sleep(0.02)
+    d.close()
+    phase = opened[0] - all_in if all_in is not None else float("nan")
+    return {"phase": phase, "waits": sorted(waits), "phase_waits": sorted(phase_waits),
+            "idle": sorted(idle)}
 
 
 def number_case(c):
@@ -202,7 +224,8 @@ def import_with_shell(csv):
     if times:
         wall -= times[-1]
     check = next(line for line in text.splitlines() if not line.startswith("Run Time")).strip()
-    return {"wall": wall, "check": check, "indexes": sum(times[:-1])}
+    return {"wall": wall, "check": check, "indexes": sum(times[:-1]),
+            "longest_index": max(times[:-1], default=float("nan"))}
 
 
 def mib(n):
@@ -241,17 +264,27 @@ def main():
     print(f"{'file mode: peak RSS (MiB)':44} {mib(in_file['peak']):10.1f}")
     print(f"{'file mode: peak RSS - page cache (MiB)':44} "
           f"{mib(in_file['peak'] - PAGE_CACHE_BYTES):10.1f}   (goal <= 100)")
-    probes = final_index_phase(driver, csv)
+    rows = int(ours["check"].split()[0])
+    probes = final_index_phase(driver, csv, rows, work)
     phase = probes["phase"]
     print(f"{'final index phase, memory mode (s)':44} {phase:10.2f} {base['indexes']:10.2f} "
           f"{phase / base['indexes']:7.2f}   (baseline: the shell's same 20 indexes)")
-    waits, idle = probes["waits"], probes["idle"]
+    waits, idle, phase_waits = probes["waits"], probes["idle"], probes["phase_waits"]
+    idle_ms = idle[len(idle) // 2] * 1000
     if waits:
-        idle_ms = idle[len(idle) // 2] * 1000
         for label, value in (("median", waits[len(waits) // 2]), ("longest", waits[-1])):
             ms = value * 1000
             print(f"{'command wait while rows go in, ' + label + ' (ms)':44} {ms:10.1f} "
                   f"{idle_ms:10.1f} {ms / idle_ms:7.1f}   (baseline: the same command idle)")
+    longest_index_ms = base["longest_index"] * 1000
+    if phase_waits:
+        ms = phase_waits[-1] * 1000
+        print(f"{'other sheet page during index phase, longest':44} {ms:10.1f} "
+              f"{longest_index_ms:10.1f} {ms / longest_index_ms:7.2f}   (baseline: the shell's "
+              f"longest single index build; {len(phase_waits)} pages in the phase)")
+    else:
+        print(f"{'other sheet page during index phase, longest':44} {'none':>10} "
+              f"{longest_index_ms:10.1f}   (no page was answered inside the phase)")
     print(f"end state equal to the shell's: {'yes' if same else 'NO'}")
     if not same:
         print(f"  ours:     {ours['check']}\n  file:     {in_file['check']}\n"

@@ -11,6 +11,12 @@ Prints, for each target, our figure, both baselines and the ratios:
   later page                a later page of the same sort or filter         <= 30 ms
   filtered page             the first filtered page at offset 500,000       <= 2x the shell's
                             plain WHERE ... LIMIT 1000 OFFSET 500000
+  first page, index sort    the first page of a new number or date sort     <= 3x the shell's
+                            same statement walking that column's index (INDEXED BY)
+  first page, text sort     the first page of a new text sort               <= 1.5x DuckDB's
+                            same ORDER BY ... LIMIT
+  first page, filter        the first page of a new filter with its         <= 2x DuckDB's page
+                            filteredTotal                                      plus its COUNT
 
 and checks that our filteredTotal is the shell's COUNT of the same filter.
 
@@ -110,6 +116,17 @@ def plain_filter_sql(table, filters, offset):
     cols = ", ".join(f'"{c}"' for c in COLUMNS)
     conditions = " AND ".join(f"\"{f['column']}\" {f['operator']} {f['value']}" for f in filters)
     return f"SELECT id, ordinal, {cols} FROM \"{table}\" WHERE {conditions} LIMIT {LIMIT} OFFSET {offset}"
+
+
+def indexed_page_sql(table, order):
+    """The page statement walking the sort column's own index."""
+    (column, _), = order.items()
+    return page_sql(table, order, [], 0).replace(
+        f'FROM "{table}" ', f'FROM "{table}" INDEXED BY "index_{table}_{column}" ')
+
+
+def indexed(order):
+    return all(c.endswith(("_real", "_date")) for c in order)
 
 
 def count_sql(table, filters):
@@ -247,10 +264,16 @@ def main():
         queries = baseline_queries(table, totals)
         count_keys = [name for name, _, _ in FILTERS] + [name for name, _ in WIDE_FILTERS]
         count_filters = [f for _, _, f in FILTERS] + [f for _, f in WIDE_FILTERS]
+        # The shell alone walks the sort column's index; DuckDB alone counts each filter (the
+        # filtered page's total).
+        index_queries = [(("on index", name), indexed_page_sql(table, order))
+                         for name, order in SORTS if indexed(order)]
+        count_queries = [(("count", name), count_sql(table, filters))
+                         for name, _, filters in FILTERS]
         print("the same statements in the sqlite3 shell and in DuckDB ...", flush=True)
-        shell, counts = run_shell(db_file, table, queries,
+        shell, counts = run_shell(db_file, table, queries + index_queries,
                                   [count_sql(table, f) for f in count_filters], typed_csv)
-        duck = run_duckdb(typed_csv, table, queries)
+        duck = run_duckdb(typed_csv, table, queries + count_queries)
     finally:
         for path in (db_file, db_file + "-wal", db_file + "-shm", typed_csv):
             if os.path.exists(path):
@@ -284,6 +307,32 @@ def main():
             row("1 later page", name, offset, (name, offset), goal_ms=30)
     for name, _ in WIDE_FILTERS:
         row("8 filtered", name, WIDE_OFFSET, name, goal_ratio=2, first=True)
+    print()
+    print(f"{'target':<22} {'first page':<34} {'ours ms':>8} {'baseline':<26} {'ms':>8} "
+          f"{'ratio':>6}  goal")
+
+    def against(target, name, baseline, base_ms, goal):
+        nonlocal missed
+        a = ours[(name, "first")]
+        r = ratio(a, base_ms)
+        met = r <= goal
+        missed += 0 if met else 1
+        print(f"{target:<22} {name:<34} {a:>8.1f} {baseline:<26} {base_ms:>8.1f} {r:>6.2f}  "
+              f"<= {goal}x{'' if met else '  MISSED'}")
+
+    nan = {"first": float("nan")}
+    for name, order in SORTS:
+        if indexed(order):
+            against("new sort, on an index", name, "shell, INDEXED BY",
+                    shell[("on index", name)]["first"], 3)
+    for name, order in SORTS:
+        if not indexed(order):
+            against("new sort, text", name, "DuckDB ORDER BY LIMIT",
+                    duck.get((name, "first"), nan)["first"], 1.5)
+    for name, _, _ in FILTERS:
+        both = (duck.get((name, "first"), nan)["first"] +
+                duck.get(("count", name), nan)["first"])
+        against("new filter + total", name, "DuckDB page + COUNT", both, 2)
     print(f"first page after an edit (everything kept is rebuilt): "
           f"{ours['first page after an edit']:.1f} ms")
     for key, count in zip(count_keys, counts):

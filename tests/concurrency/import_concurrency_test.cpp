@@ -5,16 +5,21 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "db_manager/db_manager.h"
 #include "invoke/import/reader.h"
+#include "invoke/page/select.h"
+#include "invoke/sheet/layout.h"
+#include "invoke/sql/statement_rules.h"
 #include "support/driver_process.h"
 #include "support/recording_events.h"
 #include "support/sheet_queries.h"
@@ -86,6 +91,86 @@ TEST(ImportConcurrency, SeveralImportsAndShortCommandsAtOnce) {
   // The connection is free and outside any transaction.
   auto locked = db.conn->lock();
   EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0);
+}
+
+// The final indexes are built one hold of the lock each: a command of this sheet or of another
+// goes ahead between two builds and finds the sheet with some of its indexes, and its pages
+// read as the plain algorithm gives them; "emit-open" comes once every index is built.
+TEST(ImportConcurrency, CommandsGoAheadBetweenTheFinalIndexBuilds) {
+  TempDir dir;
+  DbManager db;
+  constexpr int kFields = 4;
+  std::string bytes;
+  for (int i = 1; i <= 30000; ++i) {
+    bytes += std::to_string((i * 7919) % 1000) + "," + std::to_string(i % 97) + ".5,2020-01-" +
+             std::to_string(10 + i % 20) + "," + std::to_string(i) + "\n";
+  }
+  const std::string path = dir.write("indexes.csv", bytes);
+  const std::string table = "Tphase001";
+  const std::string other = "Tother001";
+  {
+    auto locked = db.conn->lock();
+    ASSERT_TRUE(create_sheet_table(locked.db(), other));
+    ASSERT_TRUE(add_field_columns(locked.db(), other, 1));
+    ASSERT_TRUE(execute_one(
+        locked.db(), "INSERT INTO " + other + " (ordinal, col_1) VALUES (1, 'b'), (2, 'a')"));
+  }
+  const auto requests = [&] {
+    std::vector<SelectArgs> list(3);
+    list[0].table = table;
+    list[0].columns = {"col_1", "col_4"};
+    list[0].limit = 40;
+    list[0].offset = 100;
+    list[0].order["col_1_real"] = "desc";
+    list[1] = list[0];
+    list[1].order.clear();
+    list[1].filters.push_back({"col_2_real", ">", "'50'"});
+    list[2].table = other;
+    list[2].columns = {"col_1"};
+    list[2].limit = 10;
+    list[2].order["col_1"] = "asc";
+    return list;
+  }();
+  const std::string count_indexes =
+      "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'index_" + table +
+      "_%'";
+  auto events = std::make_shared<Events>();
+  std::atomic<bool> done{false};
+  std::set<int> between;  // the counts of built indexes that a command found
+  int pages = 0;
+  std::thread command([&] {
+    while (!done.load()) {
+      {
+        auto locked = db.conn->lock();
+        sqlite3* handle = locked.db();
+        int built = 0;
+        (void)read_rows(handle, count_indexes, [&](sqlite3_stmt* stmt) {
+          built = sqlite3_column_int(stmt, 0);
+          return Status::ok();
+        });
+        if (built > 0 && built < 2 * kFields) {
+          between.insert(built);
+          for (const auto& args : requests) {
+            TablePage kept;
+            TablePage plain;
+            ASSERT_TRUE(select_page(handle, args, kept));
+            ASSERT_TRUE(select_page_plain(handle, args, plain));
+            EXPECT_EQ(respond_select_page(kept), respond_select_page(plain)) << built;
+            ++pages;
+          }
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  open_worker(path, table, db.conn, events);
+  done = true;
+  command.join();
+  EXPECT_FALSE(between.empty()) << "no command ran between two index builds";
+  EXPECT_GT(pages, 0);
+  EXPECT_EQ(scalar(db, count_indexes), std::to_string(2 * kFields));
+  EXPECT_EQ(events->all(),
+            (std::vector<std::string>{"emit-first null", "emit-open \"" + table + "\""}));
 }
 
 TEST(ImportConcurrency, SheetRemovedWhileItLoads) {

@@ -183,6 +183,34 @@ TEST_F(Select, EditsRenamesAndConsoleChangesShowAtOnce) {
           R"({"total":1,"data":[["new"]],"ids":[42],"ordinals":[1.0],"storedOrdinals":[1.0],"filteredTotal":1})"));
 }
 
+// The first page of a new sort comes before its selection, which a worker builds after the
+// answer; the pages asked for at once after it (while the build waits or runs) and later ones
+// give the rows of the plain order, ties by id, on a text column without an index and on a
+// number column with one, both ways.
+TEST_F(Select, PagesOfANewSortBeforeAndAfterItsSelectionIsBuilt) {
+  console(driver, "INSERT INTO " + q +
+                      " (ordinal, col_1, col_2_real) WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL "
+                      "SELECT i + 1 FROM n WHERE i < 12000) SELECT i, 'v' || (i * 7 % 37), "
+                      "i * 13 % 501 FROM n");
+  console(driver, "UPDATE " + q + " SET deleted_at = 1 WHERE id % 11 = 0");
+  for (const char* column : {"col_1", "col_2_real"}) {
+    for (const char* direction : {"asc", "desc"}) {
+      const std::string order = std::string(column) + " " + direction + ", id ASC";
+      for (std::uint64_t offset : {0u, 100u, 5000u, 200u, 11500u, 0u}) {
+        const json answer = page(page_args(t, {"col_1"}, offset, 100, {{column, direction}}));
+        json expected = json::array();
+        for (const auto& row :
+             console(driver, "SELECT id FROM " + q + " WHERE deleted_at IS NULL ORDER BY " + order +
+                                 " LIMIT 100 OFFSET " + std::to_string(offset))) {
+          expected.push_back(std::stoll(row[0].get<std::string>()));
+        }
+        EXPECT_EQ(answer["ids"], expected) << order << " at " << offset;
+        EXPECT_EQ(answer["filteredTotal"], answer["total"]);
+      }
+    }
+  }
+}
+
 // Row ids at both ends of the 64-bit range, the top one deleted: pages, sorts and filters
 // answer as for any ids.
 TEST_F(Select, IdsAcrossTheWholeRange) {

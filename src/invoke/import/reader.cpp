@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/files_being_read.h"
@@ -396,16 +397,27 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
   if (!failure && !read) failure = read.message();
   if (failure) report_background_error(*window, table, path, *failure);
 
-  // One hold for every index and the announcement: a command that runs after "emit-open" finds
-  // the sheet complete.
-  auto locked = conn->lock_for_worker();
+  // Each index is built under a hold of the lock of its own, as each batch of rows is stored,
+  // so that a command of any sheet waits for one build at most: the commands that wait go
+  // ahead between two builds (a page of this sheet meanwhile is answered from the indexes it
+  // has so far, only more slowly). The last build, the kept positions and "emit-open" share
+  // one hold, so that a command that runs after "emit-open" finds the sheet complete.
+  const std::vector<std::string> statements =
+      import_index_statements(table, state.columns->width());
   Status indexed = Status::ok();
-  {
-    const IndexBuildSettings for_sorting(locked.db());
-    indexed = create_import_indexes(locked.db(), table, state.columns->width());
+  const auto build = [&](sqlite3* db, const std::string& sql) {
+    const IndexBuildSettings for_sorting(db);
+    indexed = execute_one(db, sql);
+  };
+  std::size_t built = 0;
+  for (; indexed && built + 1 < statements.size(); ++built) {
+    auto locked = conn->lock_for_worker();
+    build(locked.db(), statements[built]);
   }
+  auto locked = conn->lock_for_worker();
+  if (indexed && built < statements.size()) build(locked.db(), statements[built]);
   if (!indexed && !failure) report_background_error(*window, table, path, indexed.message());
-  // Within the same hold, so that the grid's first page finds the positions built. A failure
+  // Within the last hold, so that the grid's first page finds the positions built. A failure
   // only leaves them to that page.
   if (indexed) (void)keep_positions(locked.db(), table);
   window->emit("emit-open", json_text(table));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
@@ -39,6 +40,8 @@ struct Entry {
 struct Store {
   std::uint64_t forgets = 0;
   std::list<Entry> entries;  // most recently used first
+  std::optional<WantedSelection> wanted;
+  bool build_started = false;  // a build that has not taken the wish yet is on its way
 };
 
 Store& store_of(sqlite3* db) {
@@ -271,6 +274,21 @@ void forget_positions(sqlite3* db) {
   if (store == nullptr) return;
   ++store->forgets;
   store->entries.clear();
+}
+
+bool want_selection(sqlite3* db, WantedSelection wanted) {
+  Store& store = store_of(db);
+  store.wanted = std::move(wanted);
+  if (store.build_started) return false;
+  store.build_started = true;
+  return true;
+}
+
+std::optional<WantedSelection> take_wanted_selection(sqlite3* db) {
+  auto* store = static_cast<Store*>(sqlite3_get_clientdata(db, kClientDataName));
+  if (store == nullptr) return std::nullopt;
+  store->build_started = false;
+  return std::exchange(store->wanted, std::nullopt);
 }
 
 }  // namespace gridlark

@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/status.h"
+#include "invoke/command_args.h"
 #include "invoke/page/large_vector.h"
 
 namespace gridlark {
@@ -131,5 +133,20 @@ Status keep_positions(sqlite3* db, std::string_view table);
 
 // Declares every kept position of the connection stale.
 void forget_positions(sqlite3* db);
+
+// A sort or filter whose first page was answered without building its selection: the
+// selection is built after the answer (by a worker, between commands), so that the next pages
+// are slices of it. Only the latest wish of the connection is kept.
+struct WantedSelection {
+  SelectArgs args;
+  std::vector<std::string> values;  // the filter values, as check_select_request gives them
+};
+
+// Keeps `wanted` in place of any earlier wish; answers whether a build is to be started,
+// false while one that will take this wish is already on its way.
+bool want_selection(sqlite3* db, WantedSelection wanted);
+
+// The latest wish, taken away (nullopt when there is none); a later wish starts a new build.
+std::optional<WantedSelection> take_wanted_selection(sqlite3* db);
 
 }  // namespace gridlark

@@ -8,11 +8,13 @@
 #include <utility>
 
 #include "invoke/commands.h"
+#include "invoke/page/first_rows.h"
 #include "invoke/page/positions.h"
 #include "invoke/page/selection.h"
 #include "invoke/sql/json_text.h"
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
+#include "invoke/worker/spawn.h"
 
 namespace gridlark {
 
@@ -301,12 +303,14 @@ Status orders_by_alone(sqlite3* db, const std::string& index, std::string_view c
   return Status::ok();
 }
 
-// The index that a plan step "SCAN <t> USING INDEX <i>" or "SEARCH <t> USING INDEX <i> (...)"
-// walks, with the step's condition ("" for a scan); nullopt for any other step.
+// The index that a plan step "SCAN <t> USING [COVERING] INDEX <i>" or "SEARCH <t> USING
+// [COVERING] INDEX <i> (...)" walks, with the step's condition ("" for a scan); nullopt for any
+// other step.
 std::optional<std::pair<std::string, std::string>> walked_index(const SelectArgs& args,
                                                                 const std::string& step) {
   for (const char* how : {"SCAN ", "SEARCH "}) {
-    const std::string head = how + args.table + " USING INDEX ";
+    std::string head = how + args.table + " USING INDEX ";
+    if (step.rfind(head, 0) != 0) head = how + args.table + " USING COVERING INDEX ";
     if (step.rfind(head, 0) != 0) continue;
     const std::string rest = step.substr(head.size());
     const std::size_t space = rest.find(" (");
@@ -320,11 +324,9 @@ std::optional<std::pair<std::string, std::string>> walked_index(const SelectArgs
 // temporary sort fed in id order (a scan of the table, or a search of the deleted_at index)
 // keeps them by ascending id: with a LIMIT its sorter numbers the rows it receives. A walk of
 // the sort column's own index gives them in the walk's direction. nullopt for any other plan.
-Status plain_tie_order(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+Status plain_tie_order(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& plan,
                        std::optional<TieOrder>& out) {
   out.reset();
-  std::vector<std::string> plan;
-  if (Status planned = plan_of(db, page_sql(args), values, plan); !planned) return planned;
   const std::string column = args.order.empty() ? "ordinal" : args.order.begin()->first;
   const bool descending = !args.order.empty() && args.order.begin()->second == "desc";
   if (plan.size() == 2 && plan[1] == "USE TEMP B-TREE FOR ORDER BY") {
@@ -350,16 +352,12 @@ Status plain_tie_order(sqlite3* db, const SelectArgs& args, const std::vector<st
   return Status::ok();
 }
 
-// A sorted or filtered page cut from what its sort and filter select, kept for the next pages
-// of the same request: built on the first page, a slice on every later one. Used when rows
-// with equal sort keys come in the order the plain statement gives them.
-Status read_selection_page(sqlite3* db, const SelectArgs& args,
-                           const std::vector<std::string>& values, KeptSheet& sheet,
-                           TablePage& page, bool& used) {
-  used = false;
-  if (args.order.size() > 1) return Status::ok();
-  std::optional<TieOrder> ties;
-  if (Status read = plain_tie_order(db, args, values, ties); !read) return read;
+// The kept selection of a sorted or filtered request, built when none is kept that gives rows
+// with equal sort keys in the order of the plain statement (`ties`, nullopt when the plan does
+// not tell); nullptr when there is none to use (a sort that SQLite must do itself).
+Status kept_selection(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                      KeptSheet& sheet, std::optional<TieOrder> ties, KeptSelection*& out) {
+  out = nullptr;
   const auto usable = [&](const KeptSelection& kept) {
     return !kept.has_ties || (ties && *ties == kept.ties);
   };
@@ -375,16 +373,129 @@ Status read_selection_page(sqlite3* db, const SelectArgs& args,
     if (!done) return Status::ok();
     selection = &sheet.keep_selection(std::move(built));
   }
-  if (!usable(*selection)) return Status::ok();
+  if (usable(*selection)) out = selection;
+  return Status::ok();
+}
+
+// Positions of the page's rows from the kept ones.
+Status kept_positions_of(const SheetPositions& kept, TablePage& page) {
+  page.ordinals.reserve(page.ids.size());
+  for (const auto id : page.ids) {
+    const std::int64_t position = kept.position_of(id);
+    if (position == 0) return Status::error("kept positions are stale");
+    page.ordinals.push_back(static_cast<double>(position));
+  }
+  return Status::ok();
+}
+
+// The largest page end (offset + limit) that a new sort answers without its selection: a walk
+// of an index passes that many rows, a pass that keeps the best rows keeps as many.
+constexpr std::uint64_t kFirstPageRows = 10000;
+// A walk that may pass more rows than this, the deleted ones counted, is left to the selection.
+constexpr std::uint64_t kFirstPageWalk = 20000;
+
+// The first pages of a new sort without filters, before its selection is built: the plain
+// statement itself when its plan walks an index in the page order (it stops at the page's
+// end), or else the best rows of one pass over the sort column. Declines (`used` false) a
+// request that neither answers as the selection would.
+Status read_first_page(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
+                       const SheetPositions& kept, const std::vector<std::string>& plan,
+                       std::optional<TieOrder> ties, TablePage& page, SelectPath& path,
+                       bool& used) {
+  used = false;
+  if (!args.filters.empty() || args.limit == 0 || args.order.size() != 1) return Status::ok();
+  const std::uint64_t end = args.offset + args.limit;
+  if (end > kFirstPageRows) return Status::ok();
+  // One step and no sort of SQLite's own: the rows come in the page order.
+  if (plan.size() == 1 && end + kept.deleted.size() <= kFirstPageWalk) {
+    if (Status read = read_page(db, args, values, page); !read) return read;
+    if (Status placed = kept_positions_of(kept, page); !placed) return placed;
+    path = SelectPath::first_page_statement;
+    used = true;
+    return Status::ok();
+  }
+  if (!ties) return Status::ok();
+  const auto& [column, direction] = *args.order.begin();
+  bool by_bytes = false;
+  if (Status checked = sorts_by_bytes(db, args.table, column, by_bytes); !checked) return checked;
+  if (!by_bytes) return Status::ok();
+  const bool descending = direction == "desc";
+  std::vector<sqlite3_int64> ids;
+  bool walked = false;
+  // The sort column's own index, walked without looking at the rows (the kept positions tell
+  // the live ones), where SQLite would search the deleted_at index and sort.
+  const std::string walk_sql = "SELECT id, " + quote_identifier(column) + " FROM " +
+                               quote_identifier(args.table) + " ORDER BY " +
+                               quote_identifier(column) + " " + direction;
+  std::vector<std::string> walk_plan;
+  if (Status planned = plan_of(db, walk_sql, {}, walk_plan); !planned) return planned;
+  if (walk_plan.size() == 1) {
+    const auto index = walked_index(args, walk_plan[0]);
+    bool alone = false;
+    if (index && index->second.empty()) {
+      if (Status checked = orders_by_alone(db, index->first, column, alone); !checked) {
+        return checked;
+      }
+    }
+    if (alone) {
+      if (Status found = first_ids_by_walk(db, walk_sql, descending, *ties, kept,
+                                           static_cast<std::size_t>(end), ids, walked);
+          !found) {
+        return found;
+      }
+    }
+  }
+  path = walked ? SelectPath::first_page_index : SelectPath::first_page_top;
+  if (!walked) {
+    if (Status found = first_sorted_ids(db, args.table, column, descending, *ties, kept,
+                                        static_cast<std::size_t>(end), ids);
+        !found) {
+      return found;
+    }
+  }
+  const std::size_t first = std::min(static_cast<std::size_t>(args.offset), ids.size());
+  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(first));
+  used = true;
+  return read_rows_by_id(db, args, kept, ids, page);
+}
+
+// A sorted or filtered page cut from what its sort and filter select, kept for the next pages
+// of the same request: a slice on every page once it is built. The first pages of a new sort
+// come before it (read_first_page), and `wanted` then asks for it to be built after the answer.
+Status read_selection_page(sqlite3* db, const SelectArgs& args,
+                           const std::vector<std::string>& values, KeptSheet& sheet,
+                           TablePage& page, SelectPath& path, bool& wanted, bool& used) {
+  used = false;
+  if (args.order.size() > 1) return Status::ok();
+  std::vector<std::string> plan;
+  if (Status planned = plan_of(db, page_sql(args), values, plan); !planned) return planned;
+  std::optional<TieOrder> ties;
+  if (Status read = plain_tie_order(db, args, plan, ties); !read) return read;
+  if (sheet.find_selection(selection_key(args, values)) == nullptr) {
+    if (Status read =
+            read_first_page(db, args, values, sheet.positions, plan, ties, page, path, used);
+        !read) {
+      return read;
+    }
+    if (used) {
+      page.filtered_total = page.total;
+      wanted = true;
+      return Status::ok();
+    }
+  }
+  KeptSelection* selection = nullptr;
+  if (Status kept = kept_selection(db, args, values, sheet, ties, selection); !kept) return kept;
+  if (selection == nullptr) return Status::ok();
   const auto [first, last] = page_slice(args, selection->size());
   const std::vector<sqlite3_int64> ids = selection->slice(first, last, sheet.positions);
   page.filtered_total = static_cast<std::int64_t>(selection->size());
+  path = SelectPath::kept_selection;
   used = true;
   return read_rows_by_id(db, args, sheet.positions, ids, page);
 }
 
 Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<std::string>& values,
-                        TablePage& page, SelectPath& path, bool& filtered_known) {
+                        TablePage& page, SelectPath& path, bool& filtered_known, bool& wanted) {
   filtered_known = false;
   KeptSheet scratch;
   KeptSheet* sheet = nullptr;
@@ -396,11 +507,11 @@ Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<s
     return read_rows_by_id(db, args, kept, kept_page_ids(args, kept), page);
   }
   bool selected = false;
-  if (Status read = read_selection_page(db, args, values, *sheet, page, selected); !read) {
+  if (Status read = read_selection_page(db, args, values, *sheet, page, path, wanted, selected);
+      !read) {
     return read;
   }
   if (selected) {
-    path = SelectPath::kept_selection;
     filtered_known = true;
     return Status::ok();
   }
@@ -409,13 +520,7 @@ Status select_with_kept(sqlite3* db, const SelectArgs& args, const std::vector<s
   path = two_steps ? SelectPath::kept_sorted_ids : SelectPath::kept_positions;
   if (two_steps) return Status::ok();
   if (Status read = read_page(db, args, values, page); !read) return read;
-  page.ordinals.reserve(page.ids.size());
-  for (const auto id : page.ids) {
-    const std::int64_t position = kept.position_of(id);
-    if (position == 0) return Status::error("kept positions are stale");
-    page.ordinals.push_back(static_cast<double>(position));
-  }
-  return Status::ok();
+  return kept_positions_of(kept, page);
 }
 
 // How many live rows the filters let through: what the pager pages by, while `total` still
@@ -482,19 +587,44 @@ Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page) {
                    });
 }
 
-Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page, SelectPath* path) {
+Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page, SelectPath* path,
+                   bool* build_after) {
   clear(page);
+  if (build_after != nullptr) *build_after = false;
   std::vector<std::string> values;
   if (Status checked = check_select_request(args, values); !checked) return checked;
   SelectPath taken = SelectPath::plain;
   bool filtered_known = false;
-  if (select_with_kept(db, args, values, page, taken, filtered_known) &&
+  bool wanted = false;
+  if (select_with_kept(db, args, values, page, taken, filtered_known, wanted) &&
       (filtered_known || count_filtered(db, args, values, page))) {
     if (path != nullptr) *path = taken;
+    // Inside an open transaction nothing is kept, so there is nothing to build.
+    if (wanted && sqlite3_get_autocommit(db) != 0) {
+      const bool start = want_selection(db, WantedSelection{args, std::move(values)});
+      if (build_after != nullptr) *build_after = start;
+    }
     return Status::ok();
   }
   if (path != nullptr) *path = SelectPath::plain;
   return select_page_plain(db, args, page);
+}
+
+Status build_wanted_selection(sqlite3* db) {
+  std::optional<WantedSelection> wanted = take_wanted_selection(db);
+  if (!wanted || sqlite3_get_autocommit(db) == 0) return Status::ok();
+  const SelectArgs& args = wanted->args;
+  KeptSheet scratch;
+  KeptSheet* sheet = nullptr;
+  if (Status found = current_sheet(db, args.table, scratch, sheet); !found) return found;
+  std::vector<std::string> plan;
+  if (Status planned = plan_of(db, page_sql(args), wanted->values, plan); !planned) {
+    return planned;
+  }
+  std::optional<TieOrder> ties;
+  if (Status read = plain_tie_order(db, args, plan, ties); !read) return read;
+  KeptSelection* selection = nullptr;
+  return kept_selection(db, args, wanted->values, *sheet, ties, selection);
 }
 
 std::string respond_select_page(const TablePage& page) {
@@ -536,10 +666,25 @@ Answer invoke_select(DbManager& db, const SelectArgs& args) {
   if (Status checked = check_select_request(args, values); !checked) {
     return Answer::reject(checked.message());
   }
+  bool build_after = false;
   {
     auto locked = db.conn->lock();
-    if (Status selected = select_page(locked.db(), args, page); !selected) {
+    if (Status selected = select_page(locked.db(), args, page, nullptr, &build_after); !selected) {
       return Answer::reject(selected.message());
+    }
+  }
+  if (build_after) {
+    // A worker, so that the build waits for the commands that come meanwhile (the next page
+    // of the same sort among them, which then finds it done or answers as the first did).
+    // Without one the wish is dropped: the next pages answer as the first did, and a deep one
+    // builds the selection itself.
+    const ConnectionHandle conn = db.conn;
+    if (!try_spawn_worker([conn] {
+          auto locked = conn->lock_for_worker();
+          (void)build_wanted_selection(locked.db());
+        })) {
+      auto locked = conn->lock();
+      (void)take_wanted_selection(locked.db());
     }
   }
   return Answer::json(respond_select_page(page));

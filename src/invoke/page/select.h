@@ -39,13 +39,31 @@ Status check_select_request(const SelectArgs& args, std::vector<std::string>& va
 Status select_page_plain(sqlite3* db, const SelectArgs& args, TablePage& page);
 
 // Which way answered a page (for tests): the kept ids of the default order, the kept
-// selection of a sort or filter, the ids of a sorted or filtered page read first and its rows
-// then by id, the page statement with kept positions, or the plain algorithm.
-enum class SelectPath { kept_ids, kept_selection, kept_sorted_ids, kept_positions, plain };
+// selection of a sort or filter, a first page of a new sort before its selection is built
+// (the page statement where it walks an index in the page order, a walk of the sort column's
+// index, or the best rows of one pass over the sort column), the ids of a sorted or filtered page
+// read first and its rows then by id, the page statement with kept positions, or the plain
+// algorithm.
+enum class SelectPath {
+  kept_ids,
+  kept_selection,
+  first_page_statement,
+  first_page_index,
+  first_page_top,
+  kept_sorted_ids,
+  kept_positions,
+  plain
+};
 
 // The kept-positions algorithm with the plain one as its fallback. The caller holds the lock.
-Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page,
-                   SelectPath* path = nullptr);
+// A first page answered before its selection is built leaves a wish for it
+// (page/positions.h); `build_after` is then set when a build is to be started.
+Status select_page(sqlite3* db, const SelectArgs& args, TablePage& page, SelectPath* path = nullptr,
+                   bool* build_after = nullptr);
+
+// Builds and keeps the selection that the latest first page wished for, if it is not kept yet.
+// The caller holds the lock.
+Status build_wanted_selection(sqlite3* db);
 
 // The compact JSON of the page, keys in the order total, data, ids, ordinals, storedOrdinals,
 // filteredTotal.

@@ -8,14 +8,14 @@
 #include <optional>
 #include <string_view>
 
+#include "invoke/page/value_order.h"
 #include "invoke/sql/text.h"
 
 namespace gridlark {
 
 namespace {
 
-// SQLite's classes of values in the order ORDER BY puts them.
-enum class Kind : std::uint8_t { null = 0, number = 1, text = 2, blob = 3 };
+using Kind = ValueKind;
 
 // One selected row as the sort sees it. `prefix` decides most comparisons alone: for texts
 // and blobs their first 8 bytes, big-endian; for numbers an encoding whose unsigned order is
@@ -51,24 +51,6 @@ std::uint64_t bytes_prefix(const unsigned char* bytes, std::size_t length) {
     prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
   }
   return prefix;
-}
-
-// SQLite's exact comparison of an integer with a real (sqlite3IntFloatCompare).
-int compare_integer_real(sqlite3_int64 i, double r) {
-  if (r < -9223372036854775808.0) return 1;
-  if (r >= 9223372036854775808.0) return -1;
-  const auto y = static_cast<sqlite3_int64>(r);
-  if (i < y) return -1;
-  if (i > y) return 1;
-  const auto s = static_cast<double>(i);
-  if (s < r) return -1;
-  if (s > r) return 1;
-  return 0;
-}
-
-template <typename T>
-int three_way(T a, T b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 class KeyOrder {
@@ -136,23 +118,6 @@ std::string scan_sql(const SelectArgs& args, const SortColumn& sort) {
   sql += " FROM " + quote_identifier(args.table);
   if (!args.filters.empty()) sql += " WHERE " + filter_conditions(args);
   return sql;
-}
-
-// Whether SQLite orders the column by the BINARY collation over UTF-8 bytes, as the sort here.
-Status sorts_by_bytes(sqlite3* db, const SelectArgs& args, const SortColumn& sort, bool& answer) {
-  answer = false;
-  const char* collation = nullptr;
-  const std::string table(args.table);
-  if (sqlite3_table_column_metadata(db, "main", table.c_str(), sort.column.c_str(), nullptr,
-                                    &collation, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return Status::ok();  // not a column of the table: the page statement tells why
-  }
-  if (collation == nullptr || sqlite3_stricmp(collation, "BINARY") != 0) return Status::ok();
-  return read_rows(db, "PRAGMA encoding", [&](sqlite3_stmt* stmt) {
-    const auto* text = sqlite3_column_text(stmt, 0);
-    answer = text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), "UTF-8") == 0;
-    return Status::ok();
-  });
 }
 
 // Runs the scan and calls `on_row` with each row's statement and id, live or not.
@@ -660,6 +625,22 @@ std::string filter_conditions(const SelectArgs& args) {
   return sql;
 }
 
+Status sorts_by_bytes(sqlite3* db, const std::string& table, const std::string& column,
+                      bool& answer) {
+  answer = false;
+  const char* collation = nullptr;
+  if (sqlite3_table_column_metadata(db, "main", table.c_str(), column.c_str(), nullptr, &collation,
+                                    nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Status::ok();  // not a column of the table: the page statement tells why
+  }
+  if (collation == nullptr || sqlite3_stricmp(collation, "BINARY") != 0) return Status::ok();
+  return read_rows(db, "PRAGMA encoding", [&](sqlite3_stmt* stmt) {
+    const auto* text = sqlite3_column_text(stmt, 0);
+    answer = text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), "UTF-8") == 0;
+    return Status::ok();
+  });
+}
+
 Status compile_page_statement(sqlite3* db, const std::string& sql, StatementHandle& stmt) {
   int was = 0;
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, -1, &was);
@@ -706,7 +687,9 @@ Status build_selection(sqlite3* db, const SelectArgs& args, const std::vector<st
     return Status::ok();
   }
   bool by_bytes = false;
-  if (Status checked = sorts_by_bytes(db, args, sort, by_bytes); !checked) return checked;
+  if (Status checked = sorts_by_bytes(db, args.table, sort.column, by_bytes); !checked) {
+    return checked;
+  }
   if (!by_bytes) return Status::ok();
   if (Status built = build_sorted(db, args, values, positions, sort, ties, out); !built) {
     return built;

@@ -29,6 +29,11 @@ std::string filter_conditions(const SelectArgs& args);
 // as a constant text.
 Status compile_page_statement(sqlite3* db, const std::string& sql, StatementHandle& stmt);
 
+// Whether SQLite orders `column` of `table` by the BINARY collation over UTF-8 bytes, as the
+// sorts in memory do (false for a column that the table does not have).
+Status sorts_by_bytes(sqlite3* db, const std::string& table, const std::string& column,
+                      bool& answer);
+
 // Binds the filter values as texts to ?1, ?2, ...
 Status bind_filter_values(sqlite3* db, sqlite3_stmt* stmt, const std::vector<std::string>& values);
 

@@ -129,18 +129,20 @@ Status create_field_indexes(sqlite3* db, std::string_view table, std::uint32_t f
   return execute_each(db, field_index_statements(table, fields));
 }
 
+std::vector<std::string> import_index_statements(std::string_view table, std::uint32_t fields) {
+  std::vector<std::string> statements;
+  statements.reserve(2 * static_cast<std::size_t>(fields));
+  for (std::uint32_t n = 1; n <= fields; ++n) {
+    statements.push_back(real_index_sql(table, n, NameForm::bare));
+  }
+  for (std::uint32_t n = 1; n <= fields; ++n) {
+    statements.push_back(date_index_sql(table, n, NameForm::bare));
+  }
+  return statements;
+}
+
 Status create_import_indexes(sqlite3* db, std::string_view table, std::uint32_t fields) {
-  for (std::uint32_t n = 1; n <= fields; ++n) {
-    if (Status done = execute_one(db, real_index_sql(table, n, NameForm::bare)); !done) {
-      return done;
-    }
-  }
-  for (std::uint32_t n = 1; n <= fields; ++n) {
-    if (Status done = execute_one(db, date_index_sql(table, n, NameForm::bare)); !done) {
-      return done;
-    }
-  }
-  return Status::ok();
+  return execute_each(db, import_index_statements(table, fields));
 }
 
 }  // namespace gridlark

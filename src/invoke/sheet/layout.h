@@ -83,6 +83,7 @@ Status add_field_columns(sqlite3* db, std::string_view table, std::uint32_t n);
 Status create_field_indexes(sqlite3* db, std::string_view table, std::uint32_t fields);
 
 // The import's typed indexes: every number index, then every date index, names bare.
+std::vector<std::string> import_index_statements(std::string_view table, std::uint32_t fields);
 Status create_import_indexes(sqlite3* db, std::string_view table, std::uint32_t fields);
 
 }  // namespace gridlark

@@ -51,6 +51,24 @@ void spawn_worker(std::function<void()> body, std::function<void()> on_out_of_me
   }
 }
 
+bool try_spawn_worker(std::function<void()> body) {
+  {
+    std::lock_guard lock(g_mutex);
+    ++g_running;
+  }
+  try {
+    std::thread([work = std::move(body)] {
+      run_guarded(work, {});
+      worker_ended();
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  worker_ended();
+  return false;
+}
+
 void wait_for_workers() {
   std::unique_lock lock(g_mutex);
   g_idle.wait(lock, [] { return g_running == 0; });

@@ -13,6 +13,10 @@ namespace gridlark {
 // that the interface waits for; whatever the body held is released on the way out.
 void spawn_worker(std::function<void()> body, std::function<void()> on_out_of_memory = {});
 
+// The same for work that may as well not happen (it only makes later answers faster): answers
+// false, and runs nothing, when the thread cannot be started or the memory for it runs out.
+bool try_spawn_worker(std::function<void()> body);
+
 // Blocks until no worker started by spawn_worker is running.
 void wait_for_workers();
 

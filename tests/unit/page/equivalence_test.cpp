@@ -98,7 +98,9 @@ class PageEquivalence : public ::testing::Test {
     gridlark::TablePage fast;
     gridlark::TablePage plain;
     SelectPath path = SelectPath::plain;
-    const Status a = gridlark::select_page(locked.db(), args, fast, &path);
+    bool build_after = false;
+    const Status a = gridlark::select_page(locked.db(), args, fast, &path, &build_after);
+    build_pending = build_pending || build_after;
     const Status b = gridlark::select_page_plain(locked.db(), args, plain);
     EXPECT_EQ(a.is_ok(), b.is_ok()) << (a ? b.message() : a.message());
     if (!a || !b) {
@@ -117,6 +119,15 @@ class PageEquivalence : public ::testing::Test {
     return true;
   }
 
+  // The worker that builds the selection a first page wished for runs now and then, as it
+  // does between commands: at once, or after a few more pages.
+  void maybe_build() {
+    if (!build_pending || pick(3) == 0) return;
+    build_pending = false;
+    auto locked = manager.conn->lock();
+    EXPECT_TRUE(gridlark::build_wanted_selection(locked.db()));
+  }
+
   // Compares both ways on `count` random requests; answers how many the kept ways served.
   int compare(const std::string& table, int count) {
     int kept = 0;
@@ -125,6 +136,7 @@ class PageEquivalence : public ::testing::Test {
       if (same_answer(request(table)) && paths[SelectPath::plain] == before.at(SelectPath::plain)) {
         ++kept;
       }
+      maybe_build();
     }
     return kept;
   }
@@ -154,6 +166,7 @@ class PageEquivalence : public ::testing::Test {
       for (std::uint64_t offset = 0; offset < 200; offset += 9) {
         args.offset = offset;
         same_answer(args);
+        maybe_build();
       }
     }
   }
@@ -162,6 +175,7 @@ class PageEquivalence : public ::testing::Test {
 
   gridlark::DbManager manager;
   std::map<SelectPath, int> paths{{SelectPath::plain, 0}};
+  bool build_pending = false;  // a first page wished for its selection
   std::mt19937 random{20261216};
 };
 
@@ -173,6 +187,10 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
   page_through("Tequiv001");
   EXPECT_GT(count(SelectPath::kept_selection), 400);
   EXPECT_GT(count(SelectPath::kept_sorted_ids), 3);  // two sort columns
+  // First pages of new sorts, before the worker has built their selections.
+  EXPECT_GT(count(SelectPath::first_page_index), 20);
+  EXPECT_GT(count(SelectPath::first_page_top), 10);
+  EXPECT_GT(count(SelectPath::first_page_statement), 5);
 
   gridlark::test::TempDir dir;
   const std::string file = dir.path() + "/work.sqlite";
@@ -260,6 +278,86 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
     EXPECT_EQ(compare("Tequiv002", 30), 30);
     page_through("Tequiv001");
   }
+  EXPECT_EQ(count(SelectPath::plain), 0);
+}
+
+// The first pages of a new sort come before its selection: from the page statement where it
+// walks the sort column's index, or from the best rows of one pass over a column without one;
+// with ties, deleted rows and NULLs, both ways. Pages asked for while the selection is still
+// to be built are first pages too; once built, a page is a slice of it. The build takes the
+// latest wish, and a wish made before an edit is built for the sheet as it is then.
+TEST_F(PageEquivalence, FirstPagesBeforeTheSelectionIsBuilt) {
+  fill("Tfirst001", 300);
+  fill("Tfirst002", 120);
+  const auto page = [](const std::string& table, const char* column, const char* direction,
+                       std::uint64_t offset) {
+    SelectArgs args;
+    args.table = table;
+    args.columns = {"col_1", "col_3"};
+    args.limit = 7;
+    args.offset = offset;
+    args.order[column] = direction;
+    return args;
+  };
+  const auto build = [&] {
+    auto locked = manager.conn->lock();
+    EXPECT_TRUE(gridlark::build_wanted_selection(locked.db()));
+    build_pending = false;
+  };
+  struct Sort {
+    const char* column;
+    SelectPath way;
+  };
+  const Sort sorts[] = {
+      {"col_2_real", SelectPath::first_page_index}, {"col_1_date", SelectPath::first_page_index},
+      {"ordinal", SelectPath::first_page_index},    {"id", SelectPath::first_page_statement},
+      {"col_1", SelectPath::first_page_top},        {"col_3", SelectPath::first_page_top}};
+  for (const auto& sort : sorts) {
+    for (const char* direction : {"asc", "desc"}) {
+      SCOPED_TRACE(std::string(sort.column) + " " + direction);
+      for (std::uint64_t offset : {0u, 7u, 140u, 245u, 280u, 300u}) {
+        const int before = count(sort.way);
+        same_answer(page("Tfirst001", sort.column, direction, offset));
+        EXPECT_EQ(count(sort.way), before + 1) << offset;
+      }
+      EXPECT_TRUE(build_pending);
+      build();
+      const int kept = count(SelectPath::kept_selection);
+      same_answer(page("Tfirst001", sort.column, direction, 14));
+      same_answer(page("Tfirst001", sort.column, direction, 0));
+      EXPECT_EQ(count(SelectPath::kept_selection), kept + 2);
+    }
+  }
+
+  // Two sorts wish in turn before the build: the later one is built, the earlier one's pages
+  // stay first pages.
+  same_answer(page("Tfirst002", "col_1", "desc", 0));
+  same_answer(page("Tfirst002", "col_3", "asc", 0));
+  build();
+  int kept = count(SelectPath::kept_selection);
+  int top = count(SelectPath::first_page_top);
+  same_answer(page("Tfirst002", "col_3", "asc", 21));
+  same_answer(page("Tfirst002", "col_1", "desc", 21));
+  EXPECT_EQ(count(SelectPath::kept_selection), kept + 1);
+  EXPECT_EQ(count(SelectPath::first_page_top), top + 1);
+
+  // A wish made before an edit that deletes, inserts tied rows and changes cells, built after.
+  same_answer(page("Tfirst002", "col_2_real", "desc", 0));
+  (void)gridlark::invoke_update(
+      manager, "Tfirst002",
+      {"UPDATE \"Tfirst002\" SET deleted_at = 1 WHERE id % 4 = 1",
+       "UPDATE \"Tfirst002\" SET col_2_real = 7, col_1 = 'b' WHERE id % 5 = 2",
+       "INSERT INTO \"Tfirst002\" (ordinal, col_1, col_2_real) VALUES (3, 'b', 7), (3, 'b', 7)"});
+  build();
+  kept = count(SelectPath::kept_selection);
+  for (std::uint64_t offset : {0u, 7u, 35u, 77u}) {
+    same_answer(page("Tfirst002", "col_2_real", "desc", offset));
+  }
+  EXPECT_EQ(count(SelectPath::kept_selection), kept + 4);
+  // The edit dropped the other selections: their pages are first pages again.
+  top = count(SelectPath::first_page_top);
+  same_answer(page("Tfirst002", "col_3", "asc", 21));
+  EXPECT_EQ(count(SelectPath::first_page_top), top + 1);
   EXPECT_EQ(count(SelectPath::plain), 0);
 }
 
@@ -352,7 +450,9 @@ TEST_F(PageEquivalence, ManyDistinctTexts) {
     args.offset = 9000;
     same_answer(args);
   }
-  EXPECT_EQ(count(SelectPath::kept_selection), 12);
+  // The first pages come before the selection, the deep ones from it.
+  EXPECT_EQ(count(SelectPath::first_page_top), 4);
+  EXPECT_EQ(count(SelectPath::kept_selection), 8);
 }
 
 // A column without an index or a type (so that SQLite converts no value) holding more distinct
@@ -413,7 +513,8 @@ TEST_F(PageEquivalence, ManyDistinctValuesOfEveryKind) {
     same_answer(args);
   }
   EXPECT_EQ(count(SelectPath::plain), 0);
-  EXPECT_EQ(count(SelectPath::kept_selection), 22);
+  EXPECT_EQ(count(SelectPath::first_page_top), 6);
+  EXPECT_EQ(count(SelectPath::kept_selection), 16);
 }
 
 TEST_F(PageEquivalence, ErrorsReadTheSame) {
