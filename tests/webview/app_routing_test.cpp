@@ -427,7 +427,8 @@ TEST_F(AppRouting, CloseRequestsGoToAListeningPageWhichClosesByCommand) {
             R"({"err":"Command plugin:window|close not allowed for window \"editor-sql\""})");
   EXPECT_EQ(call("main", "plugin:window|close", {{"label", "nope"}}),
             R"({"err":"no window labelled nope"})");
-  EXPECT_EQ(call("main", "plugin:window|close", {}), R"({"ok":null})");
+  send("main", "close", "plugin:window|close", {});
+  EXPECT_EQ(answers, std::vector<std::string>{R"(close:{"ok":null})"});
   EXPECT_TRUE(record.closed.empty());  // only after the answer has gone
   drain();
   EXPECT_EQ(record.closed, std::vector<std::string>{"main"});

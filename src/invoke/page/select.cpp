@@ -404,8 +404,9 @@ Status read_first_page(sqlite3* db, const SelectArgs& args, const std::vector<st
                        bool& used) {
   used = false;
   if (!args.filters.empty() || args.limit == 0 || args.order.size() != 1) return Status::ok();
+  // Compared without the sum first, which wraps for bounds near the top of the 64-bit range.
+  if (args.limit > kFirstPageRows || args.offset > kFirstPageRows - args.limit) return Status::ok();
   const std::uint64_t end = args.offset + args.limit;
-  if (end > kFirstPageRows) return Status::ok();
   // One step and no sort of SQLite's own: the rows come in the page order.
   if (plan.size() == 1 && end + kept.deleted.size() <= kFirstPageWalk) {
     if (Status read = read_page(db, args, values, page); !read) return read;
