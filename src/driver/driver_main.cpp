@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/binary_stdio.h"
 #include "db_manager/db_manager.h"
 #include "invoke/command/dispatcher.h"
 #include "invoke/event_sink.h"
@@ -92,6 +93,7 @@ std::string answer_line(const nlohmann::json& id, bool ok, const std::string& bo
 }  // namespace
 
 int main() {
+  gridlark::use_binary_stdio();
   std::ios::sync_with_stdio(false);
   LineWriter out;
   gridlark::DbManager db;

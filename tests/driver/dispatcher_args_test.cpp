@@ -399,14 +399,23 @@ TEST(DispatcherInit, AnswersEveryArgumentInOrderEmptyOnesIncluded) {
 }
 
 TEST(DispatcherInit, ArgumentsThatAreNotUtf8AreLeftOut) {
+#ifdef _WIN32
+  // A Windows command line is UTF-16; what no UTF-8 text can carry there is an unpaired
+  // surrogate, written here in the generalized UTF-8 that the test's process start sends as one.
+  const std::vector<std::string> mixed{"a.csv", "\xed\xa0\x80.csv", "b.csv", "\xed\xbf\xbf"};
+  const std::vector<std::string> nothing_left{"\xed\xa0\x80"};
+#else
+  const std::vector<std::string> mixed{"a.csv", "\xff\xfe.csv", "b.csv", "\xed\xa0\x80"};
+  const std::vector<std::string> nothing_left{"\xc0\xaf"};
+#endif
   {
-    DriverProcess driver({"a.csv", "\xff\xfe.csv", "b.csv", "\xed\xa0\x80"});
+    DriverProcess driver(mixed);
     EXPECT_EQ(driver.ok("invoke_init"), nlohmann::json({"a.csv", "b.csv"}));
     EXPECT_EQ(driver.finish(), 0);
   }
   {
     // Nothing answerable is left: the same rejection as no arguments at all.
-    DriverProcess driver({"\xc0\xaf"});
+    DriverProcess driver(nothing_left);
     EXPECT_EQ(driver.err("invoke_init"), "引数にファイルパスを指定してください");
     EXPECT_EQ(driver.finish(), 0);
   }

@@ -1,7 +1,5 @@
 #include "invoke/sheet/new_sheet.h"
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/native_path.h"
+#include "common/physical_memory.h"
 #include "invoke/commands.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sheet/table_name.h"
@@ -92,18 +92,12 @@ std::optional<SheetRoom> database_room(DbManager& db) {
     if (name != nullptr) file = name;
   }
   if (file.empty()) {
-#ifdef _SC_PHYS_PAGES
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return std::nullopt;
-    return SheetRoom{true,
-                     static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)};
-#else
-    return std::nullopt;
-#endif
+    const std::optional<std::uint64_t> memory = physical_memory_bytes();
+    if (!memory) return std::nullopt;
+    return SheetRoom{true, *memory};
   }
   std::error_code failed;
-  const std::filesystem::space_info disk = std::filesystem::space(file, failed);
+  const std::filesystem::space_info disk = std::filesystem::space(native_path(file), failed);
   if (failed) return std::nullopt;
   return SheetRoom{false, static_cast<std::uint64_t>(disk.available)};
 }
