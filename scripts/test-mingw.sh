@@ -27,6 +27,10 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineserver -w
 fi
 
+# Folders of earlier runs that a test could not remove (Windows removes no file that a driver
+# still holds open, and a run cut short removes nothing).
+rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/gridlark-test-*
+
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
