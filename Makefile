@@ -2,14 +2,15 @@
 # make test                       build everything and run every test
 # make test-install               stage `cmake --install` and check the installed tree and program
 # make fuzz-smoke                 each fuzz target ~30 s on its seed corpus (FUZZ_SECONDS=n)
-# make build-mingw                the core cross-compiled for Windows (mingw-w64)
+# make build-mingw                the core, the driver and the core's tests cross-compiled for Windows
+# make test-mingw                 those tests under Wine, in code pages 1252 and 932 (part of make test)
 # make bench                      the performance benchmarks (long; not part of make test)
 # make soak [SOAK_SECONDS=n] [SOAK_SEED=s]  random commands against a model (not part of make test)
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js ui/stylesheetGuard.js -type f 2>/dev/null)
 
-.PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e test-install bench bench-export bench-import format format-check fuzz-smoke build-mingw soak
+.PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e test-install bench bench-export bench-import format format-check fuzz-smoke build-mingw test-mingw soak
 
 deps:
 	@scripts/install-deps.sh
@@ -51,7 +52,7 @@ test-e2e: build
 test-install: build
 	scripts/check-install.sh build
 
-test: test-core test-asan test-tsan test-ui test-e2e test-install format-check fuzz-smoke
+test: test-core test-asan test-tsan test-ui test-e2e test-install test-mingw format-check fuzz-smoke
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -65,6 +66,9 @@ fuzz-smoke: deps
 build-mingw: deps
 	@[ -f build-mingw/build.ninja ] || cmake --preset mingw
 	cmake --build --preset mingw
+
+test-mingw: build-mingw
+	scripts/test-mingw.sh
 
 # DuckDB, a baseline some benchmarks measure against; only the benchmarks install it.
 bench-deps: deps

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# wine, wine64: the Windows build's tests run under Wine; locales: the Japanese locale that
+# they run in a second time is made from its sources (scripts/test-mingw.sh);
 # fonts-noto-cjk: the interface's Japanese labels and cells need a font with Japanese glyphs
 # (a gothic with real regular and bold faces, beside the theme's own font that the page carries);
 # fonts-noto-color-emoji: the one emoji among the labels, and those in cells;
@@ -12,7 +14,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libbrotli-dev
   libwebkit2gtk-4.1-dev sqlite3
-  clang-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix
+  clang-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix wine wine64 locales
   xvfb xauth webkit2gtk-driver imagemagick xdotool libx11-dev
   desktop-file-utils appstream x11-utils
   fonts-noto-cjk fonts-noto-color-emoji

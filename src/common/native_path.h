@@ -1,32 +1,74 @@
-// The one seam between the UTF-8 texts that the interface sends as file paths and the paths of
+// The one seam between the UTF-8 texts that the interface sends as file paths and the files of
 // the operating system. On Linux a path is its bytes and the text is used as it is; on Windows
 // the text must become a wide path, since a narrow one would be read in the ANSI code page and
-// name another file (or none) for any character outside it.
+// name another file (or none) for any character outside it. Every file call of the core on a
+// path goes through here.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 namespace gridlark {
 
-// The operating system's path for the UTF-8 text `utf8`.
-inline std::filesystem::path native_path(std::string_view utf8) {
 #ifdef _WIN32
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+using FileStatus = struct _stat64;
 #else
-  return std::filesystem::path(std::string(utf8));
+using FileStatus = struct stat;
 #endif
-}
 
-// The UTF-8 text of a path, the inverse of native_path.
-inline std::string utf8_path(const std::filesystem::path& path) {
+// native_path(utf8): the operating system's path for the UTF-8 text `utf8`. On Windows a text
+// that is not UTF-8 gives a path with U+FFFD in place of its bad bytes, a file the user never
+// named.
+// utf8_path(path): the UTF-8 text of a path, the inverse of native_path.
+//
+// The file calls, by the UTF-8 text of a path, answer as the POSIX calls do (-1 and errno on
+// failure). On Windows they are the wide calls with 64-bit sizes, and every file is opened in
+// binary mode: text mode would write LF as CR LF, and read CR LF as LF and a 0x1A byte as the
+// end of the file.
+//
+// native_replace(from, to, held): puts the file `from` at the name `to`, replacing the file
+// there. `held` is a descriptor of the file at `to`, or -1. Windows replaces no file that is
+// open, so there it is closed first; when the replacement is refused it is opened again for
+// writing (still -1 if that fails), so that the caller can write the file in place as before.
 #ifdef _WIN32
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+std::filesystem::path native_path(std::string_view utf8);
+std::string utf8_path(const std::filesystem::path& path);
+int native_open(const std::string& path, int flags, int mode = 0);
+int native_stat(const std::string& path, FileStatus& out);
+int native_fstat(int fd, FileStatus& out);
+int native_unlink(const std::string& path);
+int native_truncate(int fd, std::uint64_t size);
+int native_replace(const std::string& from, const std::string& to, int& held);
 #else
-  return path.string();
-#endif
+inline std::filesystem::path native_path(std::string_view utf8) {
+  return std::filesystem::path(std::string(utf8));
 }
+inline std::string utf8_path(const std::filesystem::path& path) { return path.string(); }
+inline int native_open(const std::string& path, int flags, int mode = 0) {
+  return ::open(path.c_str(), flags, mode);
+}
+inline int native_stat(const std::string& path, FileStatus& out) {
+  return ::stat(path.c_str(), &out);
+}
+inline int native_fstat(int fd, FileStatus& out) { return ::fstat(fd, &out); }
+inline int native_unlink(const std::string& path) { return ::unlink(path.c_str()); }
+inline int native_truncate(int fd, std::uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size));
+}
+inline int native_replace(const std::string& from, const std::string& to, int&) {
+  return std::rename(from.c_str(), to.c_str());
+}
+#endif
 
 }  // namespace gridlark

@@ -1,5 +1,8 @@
 #include "common/system_room.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +59,13 @@ std::optional<std::uint64_t> meminfo_field(std::string_view line, std::string_vi
 }  // namespace
 
 std::optional<MemoryRoom> system_memory_room() {
+#ifdef _WIN32
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (GlobalMemoryStatusEx(&status) == 0 || status.ullTotalPhys == 0) return std::nullopt;
+  return MemoryRoom{static_cast<std::uint64_t>(status.ullTotalPhys),
+                    static_cast<std::uint64_t>(status.ullAvailPhys)};
+#else
   // Linux says what can be taken without swapping in MemAvailable; free memory alone would
   // leave out the page cache, which a busy computer fills.
   std::ifstream meminfo("/proc/meminfo");
@@ -72,6 +82,7 @@ std::optional<MemoryRoom> system_memory_room() {
   if (physical && free_now) return MemoryRoom{*physical, *free_now};
 #endif
   return std::nullopt;
+#endif
 }
 
 std::optional<std::uint64_t> system_disk_room(const std::string& path) {

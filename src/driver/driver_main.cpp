@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/binary_stdio.h"
 #include "common/system_room.h"
 #include "db_manager/db_manager.h"
 #include "invoke/command/command_thread.h"
@@ -125,6 +126,7 @@ std::string answer_line(const nlohmann::json& id, bool ok, const std::string& bo
 }  // namespace
 
 int main() {
+  gridlark::use_binary_stdio();
   std::ios::sync_with_stdio(false);
   if (const char* room = std::getenv("GRIDLARK_DRIVER_ROOM"); room != nullptr && *room != '\0') {
     answer_room_from_file(room);

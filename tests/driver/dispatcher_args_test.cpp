@@ -399,22 +399,37 @@ TEST(DispatcherInit, AnswersEveryArgumentInOrderEmptyOnesIncluded) {
 }
 
 TEST(DispatcherInit, ArgumentsThatAreNotUtf8AreLeftOut) {
+#ifdef _WIN32
+  // A Windows command line is UTF-16; what no UTF-8 text can carry there is an unpaired
+  // surrogate, written here in the generalized UTF-8 that the test's process start sends as one.
+  const std::vector<std::string> mixed{"a.csv", "\xed\xa0\x80.csv", "b.csv", "\xed\xbf\xbf"};
+  const std::vector<std::string> nothing_left{"\xed\xa0\x80"};
+#else
+  const std::vector<std::string> mixed{"a.csv", "\xff\xfe.csv", "b.csv", "caf\xe9/\xed\xa0\x80"};
+  const std::vector<std::string> nothing_left{"\xc0\xaf"};
+#endif
   {
     TempDir dir;
     const std::string errors = dir.path() + "/stderr.txt";
-    DriverProcess driver({"a.csv", "\xff\xfe.csv", "b.csv", "caf\xe9/\xed\xa0\x80"}, errors);
+    DriverProcess driver(mixed, errors);
     EXPECT_EQ(driver.ok("invoke_init"), nlohmann::json({"a.csv", "b.csv"}));
     EXPECT_EQ(driver.finish(), 0);
     // Each argument left out is named by its place and its bytes, with the reason.
-    EXPECT_EQ(gridlark::test::read_file(errors),
+    const std::string said = gridlark::test::read_file(errors);
+    for (const char* place : {"argument 2 (", "argument 4 ("}) {
+      EXPECT_NE(said.find(place), std::string::npos) << said;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(said,
               "gridlark: command-line argument 2 (\\xFF\\xFE.csv) is left out: it is not valid "
               "UTF-8, so it cannot be passed on as a file path\n"
               "gridlark: command-line argument 4 (caf\\xE9/\\xED\\xA0\\x80) is left out: it is not "
               "valid UTF-8, so it cannot be passed on as a file path\n");
+#endif
   }
   {
     // Nothing answerable is left: the same rejection as no arguments at all.
-    DriverProcess driver({"\xc0\xaf"});
+    DriverProcess driver(nothing_left);
     EXPECT_EQ(driver.err("invoke_init"), "引数にファイルパスを指定してください");
     EXPECT_EQ(driver.finish(), 0);
   }

@@ -3,8 +3,10 @@
 // rules, and what a failed export leaves behind.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <memory>
@@ -340,6 +342,9 @@ TEST_F(ExportTest, FailureKeepsTheTargetAndFreesTheLock) {
 // A file that cannot be written to the end (here a file-size limit stands in for a full
 // disk): the write error is reported, the old target stays, the partial file is removed.
 TEST(ExportWriteFailure, FullDiskKeepsTheTarget) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file-size limit of a process to stand in for a full disk";
+#else
   TempDir dir;
   const std::string old_content = "old content\r\n";
   dir.write("out.csv", old_content);
@@ -378,6 +383,7 @@ TEST(ExportWriteFailure, FullDiskKeepsTheTarget) {
   EXPECT_EQ(read_file(file), old_content);
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"out.csv"});
   EXPECT_EQ(driver->finish(), 0);
+#endif
 }
 
 TEST_F(ExportTest, TwoExportsAtOnce) {

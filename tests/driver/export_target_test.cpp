@@ -3,8 +3,10 @@
 // was, the replaced file keeps its permissions and owner, a file the user may not write is
 // refused, and a writable file in a folder that takes no temporary file is written in place.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,16 @@
 
 namespace {
 
+#ifdef _WIN32
+// Every case here is about what Windows does not have: symbolic links that a user makes, FIFOs
+// and devices in a folder, POSIX owners and permission bits, and another effective user.
+TEST(ExportTarget, LinksAreWrittenThroughAndOnlyRegularFilesWritten) {
+  GTEST_SKIP() << "no user-made symbolic links, FIFOs or POSIX owners on Windows";
+}
+TEST(ExportTarget, PermissionsOfTheFileAndItsFolderDecide) {
+  GTEST_SKIP() << "no POSIX permission bits or effective users on Windows";
+}
+#else
 using gridlark::test::driver_as_nobody;
 using gridlark::test::DriverProcess;
 using gridlark::test::folder_entries;
@@ -281,5 +293,7 @@ TEST(ExportTarget, PermissionsOfTheFileAndItsFolderDecide) {
   EXPECT_GT(read_file(wide).size(), kOld.size());
   EXPECT_EQ(d->finish(), 0);
 }
+
+#endif
 
 }  // namespace

@@ -4,10 +4,12 @@
 // text or "emit-error", leave the connection free for the next command, and lose nothing that
 // was committed before the fault.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +29,9 @@ namespace {
 using gridlark::test::driver_as_nobody;
 using gridlark::test::DriverProcess;
 using gridlark::test::folder_entries;
+#ifndef _WIN32
 using gridlark::test::kNobody;
+#endif
 using gridlark::test::read_file;
 using gridlark::test::scalar;
 using gridlark::test::TempDir;
@@ -46,6 +50,7 @@ void make_kept_sheet(DriverProcess& d, const std::string& name, int rows) {
                       std::to_string(rows) + ") SELECT i, 'kept ' || i FROM n"}});
 }
 
+#ifndef _WIN32
 // The fingerprint of a kept sheet: its live rows and a checksum of their texts.
 std::string fingerprint(DriverProcess& d, const std::string& name) {
   return scalar(d, "SELECT count(*) || ':' || total(length(col_1)) || ':' || max(col_1) FROM \"" +
@@ -75,7 +80,12 @@ bool is_full_disk_text(const std::string& text) {
          text.find("disk I/O error") != std::string::npos;
 }
 
+#endif
+
 TEST(FaultInjection, DiskFillsWhileTheWorkingDatabaseIsAFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file-size limit of a process to stand in for a full disk";
+#else
   constexpr rlim_t kLimit = 1024 * 1024;
   constexpr int kKeptRows = 2000;
   TempDir dir;
@@ -165,6 +175,7 @@ TEST(FaultInjection, DiskFillsWhileTheWorkingDatabaseIsAFile) {
   for (const json& event : d->events()) {
     EXPECT_FALSE(event["event"] == "emit-open" && event["payload"] == sheet) << event.dump();
   }
+#endif
 }
 
 // The reader holds the file open: removing its name mid-read changes nothing about what is
@@ -172,6 +183,9 @@ TEST(FaultInjection, DiskFillsWhileTheWorkingDatabaseIsAFile) {
 // long, and the parser waits for the inserter once a few batches are queued, so when the
 // first batch is stored the reader is still near the start of the file.
 TEST(FaultInjection, FileDeletedWhileItIsRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes no file that a process holds open";
+#else
   TempDir dir;
   constexpr int kLines = 400000;
   std::string lines;
@@ -189,6 +203,7 @@ TEST(FaultInjection, FileDeletedWhileItIsRead) {
   EXPECT_FALSE(std::filesystem::exists(file)) << "the reader made the removed file again";
   EXPECT_EQ(d.finish(), 0);
   for (const json& event : d.events()) EXPECT_NE(event["event"], "emit-error") << event.dump();
+#endif
 }
 
 // An export whose target names a folder: the folder and its contents stay as they were.
@@ -197,7 +212,7 @@ TEST(FaultInjection, ExportTargetIsAFolder) {
   DriverProcess d;
   make_kept_sheet(d, "kept", 10);
   const std::string folder = dir.path() + "/folder";
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
   dir.write("folder/inside.txt", "mine");
   EXPECT_EQ(d.ok("invoke_export", {{"filename", folder},
                                    {"table", "kept"},
@@ -218,6 +233,9 @@ TEST(FaultInjection, ExportTargetIsAFolder) {
 }
 
 TEST(FaultInjection, FilesWithoutPermission) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no POSIX owners, permission bits or effective users on Windows";
+#else
   TempDir dir;
   // The folder itself is open to the driver; what is inside it is not.
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
@@ -270,6 +288,7 @@ TEST(FaultInjection, FilesWithoutPermission) {
   EXPECT_EQ(read_file(unreadable), "a,b\n1,2\n");
   EXPECT_EQ(folder_entries(closed_folder), std::vector<std::string>{});
   EXPECT_EQ(read_file(closed_base), "");
+#endif
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ TEST(HostileRequests, DriverAnswersLinesItCannotTakeAndGoesOn) {
          "expected a string"}}},
       {R"({"id":6,"cmd":"invoke_info","args":{"table":")" + nested(100000) + R"("}})",
        {{"id", 6}, {"err", "no such table: " + nested(100000)}}},
+      // A byte that text-mode input takes for the end of the input is one byte of a line.
+      {"\x1a", {{"id", nullptr}, {"err", "driver: not a request line: \x1a"}}},
   };
   DriverProcess d;
   make_three_rows(d);
@@ -147,19 +149,26 @@ TEST(HostileRequests, DriverAnswersLinesItCannotTakeAndGoesOn) {
 // both are refused with a clear text while the sheet is announced empty.
 TEST(HostileRequests, ImportOfWhatIsNotARegularFileIsRefusedAtOnce) {
   TempDir dir;
+  const std::string folder = dir.path() + "/folder";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+#ifdef _WIN32
+  // Windows has no FIFOs in folders; its null device stands for the devices.
+  const std::vector<std::string> paths{"NUL", folder};
+#else
   const std::string fifo = dir.path() + "/pipe.csv";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string folder = dir.path() + "/folder";
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::vector<std::string> paths{fifo, "/dev/zero", "/dev/null", folder};
+#endif
   DriverProcess d;
-  for (const std::string& path :
-       {fifo, std::string("/dev/zero"), std::string("/dev/null"), folder}) {
+  for (const std::string& path : paths) {
     const std::string table = d.ok("invoke_open", {{"file", path}}).get<std::string>();
     const json error = d.wait_event("emit-error", std::chrono::seconds(10));
     if (error.is_null()) {
+#ifndef _WIN32
       // The reader hangs on the path: a writer that goes at once lets it, and the test, end.
       const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
       if (writer >= 0) ::close(writer);
+#endif
       break;
     }
     EXPECT_EQ(error["table"], table) << path;
@@ -169,9 +178,11 @@ TEST(HostileRequests, ImportOfWhatIsNotARegularFileIsRefusedAtOnce) {
     EXPECT_EQ(scalar(d, "SELECT count(*) FROM \"" + table + "\""), "0") << path;
   }
   EXPECT_EQ(d.finish(), 0);
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+#endif
 }
 
 // SQLite refuses the sheet table's settings inside an open transaction, so an import started

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -399,7 +400,7 @@ TEST(ImportDriver, FailuresAreReportedAndNothingWaits) {
     std::string rows;
   };
   std::string wide = "a,b\nc,d\n" + std::string(665, ',') + "\nnot,read\n";
-  mkdir((dir.path() + "/folder").c_str(), 0755);
+  std::filesystem::create_directory(dir.path() + "/folder");
   // Two rows, then a line without end: a sparse file, so the test writes almost nothing.
   const std::string endless = dir.write("endless.csv", "a,b\nc,d\n");
   ASSERT_EQ(truncate(endless.c_str(), gridlark::kMaxImportLineBytes + 4096), 0);
@@ -408,7 +409,12 @@ TEST(ImportDriver, FailuresAreReportedAndNothingWaits) {
       {"a folder", dir.path() + "/folder", "cannot read", "0"},
       {"too many fields", dir.write("wide.csv", wide), "line 3 has 666 fields", "2"},
       {"a line without end", endless, "line 3 is longer than 256 MiB", "2"},
+#ifdef _WIN32
+      // Windows has no device without end; its null device is no regular file either.
+      {"a device", "NUL", "not a regular file", "0"},
+#else
       {"a device without end", "/dev/zero", "not a regular file", "0"},
+#endif
   };
   for (const auto& c : cases) {
     const std::string table = d.ok("invoke_open", {{"file", c.path}}).get<std::string>();

@@ -5,8 +5,10 @@
 // The address sanitizer reserves far more address space than any limit allows and ends the
 // process on a failed allocation instead of throwing, so these cases run in the plain build.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 #include <string>
@@ -21,6 +23,15 @@ using gridlark::test::scalar;
 using gridlark::test::TempDir;
 using nlohmann::json;
 
+#ifdef _WIN32
+// Windows has no address-space limit of one process (RLIMIT_AS) for a child to inherit.
+TEST(OutOfMemory, AnAnswerTooLargeToBuildIsRejected) {
+  GTEST_SKIP() << "Windows has no address-space limit of a process";
+}
+TEST(OutOfMemory, AnImportThatRunsOutOfMemoryEndsWithAnError) {
+  GTEST_SKIP() << "Windows has no address-space limit of a process";
+}
+#else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
@@ -147,5 +158,7 @@ TEST(OutOfMemory, AnImportThatRunsOutOfMemoryEndsWithAnError) {
   EXPECT_EQ(kept_fingerprint(*d), kept);
   EXPECT_EQ(d->finish(), 0);
 }
+
+#endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/native_path.h"
 #include "support/driver_process.h"
 #include "support/sheet_steps.h"
 
@@ -178,7 +179,11 @@ TEST(StorageSwitch, BetweenTheStepsOfARunningWorker) {
                     "tbl_name = '" +
                         name + "'"),
             json::parse(R"([["603"]])"));
-  EXPECT_EQ(console(driver, "PRAGMA database_list")[0][2], file);
+  // The same file, whichever separator the system writes (Windows writes its own).
+  const auto normal = [](const std::string& path) {
+    return gridlark::utf8_path(gridlark::native_path(path).lexically_normal());
+  };
+  EXPECT_EQ(normal(console(driver, "PRAGMA database_list")[0][2].get<std::string>()), normal(file));
 }
 
 }  // namespace

@@ -1,87 +1,48 @@
 #include "support/driver_process.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
-extern char** environ;
+#include "common/native_path.h"
 
 namespace gridlark::test {
 
-DriverProcess::DriverProcess(std::vector<std::string> args, const std::string& stderr_path) {
-  int in_pipe[2];
-  int out_pipe[2];
-  // Close-on-exec: a second driver started later must not inherit this one's pipe ends, or this
-  // driver would never see the end of its input while the other runs.
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-  if (!stderr_path.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
+namespace {
 
-  std::vector<std::string> argv_text{GRIDLARK_DRIVER_PATH};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, GRIDLARK_DRIVER_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  if (rc != 0) throw std::runtime_error("cannot start " GRIDLARK_DRIVER_PATH);
-  to_child_ = in_pipe[1];
-  from_child_ = out_pipe[0];
-  signal(SIGPIPE, SIG_IGN);
+std::vector<std::string> driver_command(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{GRIDLARK_DRIVER_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
 }
 
-DriverProcess::~DriverProcess() {
-  if (pid_ > 0) {
-    if (to_child_ >= 0) close(to_child_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  if (from_child_ >= 0) close(from_child_);
-}
+}  // namespace
+
+DriverProcess::DriverProcess(std::vector<std::string> args, const std::string& stderr_path)
+    : child_(driver_command(args), stderr_path) {}
+
+DriverProcess::~DriverProcess() = default;
 
 bool DriverProcess::read_line(std::string& line, std::chrono::milliseconds timeout) {
-  // Sanitizer builds run the same work several times slower; their waits stretch to match so
-  // that a slow step is not mistaken for a hang.
+  // Sanitizer builds (and Wine) run the same work several times slower; their waits stretch to
+  // match so that a slow step is not mistaken for a hang.
   const auto deadline = std::chrono::steady_clock::now() + timeout * GRIDLARK_TEST_TIME_SCALE;
   for (;;) {
     const auto nl = buffer_.find('\n');
     if (nl != std::string::npos) {
       line = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
+      // The driver's output is bytes: a system that wrote it as text would end lines in CR LF.
+      if (!line.empty() && line.back() == '\r') ADD_FAILURE() << "a line ends in CR LF: " << line;
       return true;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{from_child_, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
     char chunk[65536];
-    const ssize_t n = ::read(from_child_, chunk, sizeof chunk);
+    const long n = child_.read(chunk, sizeof chunk, left);
     if (n <= 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(n));
   }
@@ -93,8 +54,7 @@ void DriverProcess::note_event(const nlohmann::json& line) {
 }
 
 nlohmann::json DriverProcess::call_raw(const std::string& request_line) {
-  const std::string text = request_line + "\n";
-  if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (!child_.write(request_line + "\n")) {
     ADD_FAILURE() << "driver stdin closed";
     return nullptr;
   }
@@ -193,41 +153,31 @@ nlohmann::json DriverProcess::wait_event(const std::string& name,
 }
 
 int DriverProcess::finish() {
-  if (to_child_ >= 0) {
-    close(to_child_);
-    to_child_ = -1;
-  }
+  child_.close_input();
   std::string line;
   while (read_line(line, std::chrono::seconds(300))) {
     auto parsed = nlohmann::json::parse(line);
     if (parsed.contains("event")) note_event(parsed);
   }
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return child_.wait();
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "gridlark-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(make_temp_folder()) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(native_path(path_), ignored);
 }
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
   const std::string full = path_ + "/" + name;
-  std::ofstream out(full, std::ios::binary);
+  std::ofstream out(native_path(full), std::ios::binary);
   out << bytes;
   return full;
 }
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(native_path(path), std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host.h"
+
 namespace gridlark::test {
 
 class DriverProcess {
@@ -52,9 +54,7 @@ class DriverProcess {
   bool read_line(std::string& line, std::chrono::milliseconds timeout);
   void note_event(const nlohmann::json& line);
 
-  int pid_ = -1;
-  int to_child_ = -1;
-  int from_child_ = -1;
+  ChildProcess child_;
   std::string buffer_;
   long next_id_ = 1;
   std::deque<nlohmann::json> pending_events_;
@@ -62,7 +62,8 @@ class DriverProcess {
   std::vector<nlohmann::json> all_events_;
 };
 
-// A fresh folder under the system temp folder, removed with its contents at destruction.
+// A fresh folder under the system temp folder, removed with its contents at destruction. Its
+// path and the paths given to write() and read_file() are UTF-8 texts, as the driver takes them.
 class TempDir {
  public:
   TempDir();

@@ -1,6 +1,8 @@
 #include "support/other_user.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,10 @@
 namespace gridlark::test {
 
 std::unique_ptr<DriverProcess> driver_as_nobody(std::string& why_not) {
+#ifdef _WIN32
+  why_not = "Windows has no effective user for a process to take";
+  return nullptr;
+#else
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer runtime ignores its options in a process whose effective user differs from
   // its real one, and its leak checker then ends that process with a fatal error at exit. The
@@ -34,6 +40,7 @@ std::unique_ptr<DriverProcess> driver_as_nobody(std::string& why_not) {
     std::abort();
   }
   return driver;
+#endif
 }
 
 }  // namespace gridlark::test

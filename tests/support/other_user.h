@@ -4,7 +4,9 @@
 // it as to any user.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <memory>
 #include <string>
@@ -13,7 +15,9 @@
 
 namespace gridlark::test {
 
+#ifndef _WIN32
 inline constexpr uid_t kNobody = 65534;
+#endif
 
 // A driver to which file permissions apply, or nullptr with the reason in `why_not` when this
 // build or this process cannot make one (the test then skips).

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/native_path.h"
+
 namespace gridlark::test {
 
 std::string scalar(DbManager& db, const std::string& sql) {
@@ -30,8 +32,8 @@ std::string scalar(DriverProcess& d, const std::string& sql) {
 
 std::vector<std::string> folder_entries(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(native_path(path))) {
+    names.push_back(utf8_path(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/native_path.h"
+
 namespace gridlark {
 namespace {
 
@@ -33,7 +35,7 @@ constexpr int kMaxLinks = 40;
 // are followed by the system anyway). A link that points nowhere gives the path it points to:
 // the new file is made there, as writing through the link would do.
 Status resolve_links(const std::string& target, std::string& out) {
-  std::filesystem::path path(target);
+  std::filesystem::path path = native_path(target);
   for (int hops = 0; hops < kMaxLinks; ++hops) {
 #ifndef _WIN32
     struct stat info {};
@@ -42,7 +44,7 @@ Status resolve_links(const std::string& target, std::string& out) {
       return Status::ok();
     }
 #else
-    out = path.string();
+    out = utf8_path(path);
     return Status::ok();
 #endif
     std::error_code error;
@@ -57,7 +59,7 @@ Status resolve_links(const std::string& target, std::string& out) {
 // process id, a per-process counter and the clock; O_EXCL catches the rest.
 std::string temporary_name(const std::string& file) {
   static std::atomic<unsigned long> counter{0};
-  const std::filesystem::path path(file);
+  const std::filesystem::path path = native_path(file);
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -67,8 +69,8 @@ std::string temporary_name(const std::string& file) {
   // The file's own name may already be as long as a name can be; a prefix of it suffices to
   // tell whose temporary file this is.
   constexpr std::size_t kNamePrefix = 120;
-  const std::string name = path.filename().string().substr(0, kNamePrefix);
-  return (folder / ("." + name + suffix)).string();
+  const std::string name = utf8_path(path.filename()).substr(0, kNamePrefix);
+  return utf8_path(folder / native_path("." + name + suffix));
 }
 
 // A descriptor that closes itself unless released.
@@ -94,19 +96,19 @@ class Descriptor {
 // Opens the existing regular file `path` for writing, without emptying it. A target that is
 // not a regular file is refused before it is opened (opening a device may already act) and
 // again on the descriptor, in case the name changed in between.
-Status open_existing(const std::string& path, const std::string& target, const struct stat& seen,
+Status open_existing(const std::string& path, const std::string& target, const FileStatus& seen,
                      Descriptor& out) {
   const auto not_regular = [&] {
     return Status::error("cannot write file " + target + ": not a regular file");
   };
   if (!S_ISREG(seen.st_mode)) return not_regular();
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | kOpenExisting));
+  Descriptor fd(native_open(path, O_WRONLY | O_CLOEXEC | kOpenExisting));
   if (fd.get() < 0) {
     if (errno == ELOOP) return not_regular();  // a link put there after it was resolved
     return Status::error("cannot write file " + target + ": " + reason(errno));
   }
-  struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) {
+  FileStatus opened{};
+  if (native_fstat(fd.get(), opened) != 0) {
     return Status::error("cannot write file " + target + ": " + reason(errno));
   }
   if (!S_ISREG(opened.st_mode)) return not_regular();
@@ -118,7 +120,7 @@ Status open_existing(const std::string& path, const std::string& target, const s
 // process may hand a file to another owner, and only a member may hand it to a group, so
 // each is tried on its own and a refusal keeps this process's own; the permissions come last
 // because a change of owner clears the set-user-id and set-group-id bits.
-void keep_attributes(int fd, const struct stat& old) {
+void keep_attributes(int fd, const FileStatus& old) {
 #ifndef _WIN32
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
     (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
@@ -134,8 +136,8 @@ Status ExportFile::create(const std::string& target, ExportFile& out) {
   if (Status followed = resolve_links(target, resolved); !followed) return followed;
 
   Descriptor existing;
-  struct stat old {};
-  const bool exists = ::stat(resolved.c_str(), &old) == 0;
+  FileStatus old{};
+  const bool exists = native_stat(resolved, old) == 0;
   if (exists) {
     if (Status opened = open_existing(resolved, target, old, existing); !opened) return opened;
   }
@@ -152,7 +154,7 @@ Status ExportFile::create(const std::string& target, ExportFile& out) {
   constexpr int kAttempts = 8;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string temp = temporary_name(resolved);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = native_open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       const int error = errno;
@@ -197,7 +199,7 @@ void ExportFile::discard() noexcept {
   for (int* fd : {&fd_, &target_fd_}) {
     if (*fd >= 0) ::close(std::exchange(*fd, -1));
   }
-  if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+  if (!committed_ && !temp_path_.empty()) native_unlink(temp_path_);
   temp_path_.clear();
   committed_ = false;
   in_place_ = false;
@@ -237,7 +239,7 @@ Status ExportFile::flush() {
 }
 
 Status ExportFile::copy_into_target() {
-  Descriptor source(::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor source(native_open(temp_path_, O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return write_error("replace");
   // From here on the target itself is written, as when the folder takes no temporary file.
   fd_ = std::exchange(target_fd_, -1);
@@ -260,7 +262,7 @@ Status ExportFile::copy_into_target() {
 
 Status ExportFile::finish_in_place() {
   // The old content may have been longer than the new.
-  if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return write_error("write");
+  if (native_truncate(fd_, written_) != 0) return write_error("write");
   if (::close(std::exchange(fd_, -1)) != 0) return write_error("write");
   committed_ = true;
   return Status::ok();
@@ -276,12 +278,12 @@ Status ExportFile::commit() {
   // Closing first: a write error that only the close reports (a network file system) must
   // still stop the rename.
   if (::close(std::exchange(fd_, -1)) != 0) return write_error("write");
-  if (::rename(temp_path_.c_str(), resolved_.c_str()) != 0) {
+  if (native_replace(temp_path_, resolved_, target_fd_) != 0) {
     // A folder that lets this process make files but not replace this one (a shared folder
     // whose files only their owners may replace): the finished rows go into the file itself.
     if ((errno != EACCES && errno != EPERM) || target_fd_ < 0) return write_error("replace");
     const Status copied = copy_into_target();
-    ::unlink(temp_path_.c_str());
+    native_unlink(temp_path_);
     temp_path_.clear();
     return copied;
   }

@@ -19,6 +19,7 @@
 
 #include "common/fatal.h"
 #include "common/files_being_read.h"
+#include "common/native_path.h"
 #include "db_manager/database_files.h"
 #include "invoke/import/inserter.h"
 #include "invoke/import/room.h"
@@ -51,10 +52,10 @@ class InputFile {
 };
 
 Status create_from_template(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) return Status::ok();
+  FileStatus info;
+  if (native_stat(path, info) == 0) return Status::ok();
   // O_EXCL: a file that appeared meanwhile is read as it is, never overwritten.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = native_open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return Status::ok();
     return Status::error("cannot create " + path + ": " + system_reason(errno));
@@ -88,8 +89,8 @@ Status not_a_regular_file(const std::string& path) {
 }
 
 Status require_regular_file(int fd, const std::string& path) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
+  FileStatus info;
+  if (native_fstat(fd, info) != 0) {
     return Status::error("cannot read " + path + ": " + system_reason(errno));
   }
   if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
@@ -335,9 +336,9 @@ Status read_import_file(const std::string& path, ImportParseState& state) {
   LineFramer framer;
   try {
     if (Status made = create_from_template(path); !made) return made;
-    struct stat seen;
-    if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) return not_a_regular_file(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | kOpenWithoutWaiting);
+    FileStatus seen;
+    if (native_stat(path, seen) == 0 && !S_ISREG(seen.st_mode)) return not_a_regular_file(path);
+    const int fd = native_open(path, O_RDONLY | O_CLOEXEC | kOpenWithoutWaiting);
     if (fd < 0) return Status::error("cannot open " + path + ": " + system_reason(errno));
     InputFile file(fd);
     if (Status regular = require_regular_file(fd, path); !regular) return regular;

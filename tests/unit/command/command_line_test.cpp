@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,7 +64,12 @@ TEST(ArgCommandLine, FirstArgumentIsTheProgram) {
   const auto arguments = gridlark::process_arguments();
   ASSERT_FALSE(arguments.empty());
   ASSERT_TRUE(arguments[0].text.has_value());
+#ifdef _WIN32
+  // The C runtime's own split of the command line.
+  EXPECT_EQ(*arguments[0].text, __argv[0]);
+#else
   EXPECT_EQ(*arguments[0].text, program_invocation_name);
+#endif
 }
 
 // The test's own command line (the runner passes a test filter) stands in for the files: with

@@ -2,6 +2,7 @@
 // the events it sends, including the failure of its very first statement.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <mutex>
@@ -59,7 +60,7 @@ TEST(ImportReader, TableCreationFailure) {
   ASSERT_EQ(events->seen.size(), 2u);
   EXPECT_EQ(events->seen[0].rfind("emit-error ", 0), 0u);
   EXPECT_NE(events->seen[0].find("already exists"), std::string::npos) << events->seen[0];
-  EXPECT_NE(events->seen[0].find("\"file\":\"" + path + "\""), std::string::npos);
+  EXPECT_NE(events->seen[0].find("\"file\":" + nlohmann::json(path).dump()), std::string::npos);
   EXPECT_EQ(events->seen[1], "emit-open \"Treader03\"");
   EXPECT_EQ(scalar(db, "SELECT group_concat(v) FROM Treader03"), "7");
 }
