@@ -78,9 +78,7 @@ nlohmann::json DriverProcess::call(const std::string& cmd, const nlohmann::json&
 long DriverProcess::send(const std::string& cmd, const nlohmann::json& args) {
   const long id = next_id_++;
   const std::string text = nlohmann::json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump() + "\n";
-  if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-    ADD_FAILURE() << "driver stdin closed";
-  }
+  if (!child_.write(text)) ADD_FAILURE() << "driver stdin closed";
   return id;
 }
 
