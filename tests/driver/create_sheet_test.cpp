@@ -1,7 +1,9 @@
 // invoke_create_sheet through the driver: the table its worker builds, the refusals made
 // before any table or worker exists, and the worker's failure report.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -96,6 +98,9 @@ TEST(CreateSheet, RefusesWhatCannotBeBuiltBeforeAnyWork) {
 // in a unit that shows their figures. The small disk is a file system of its own, which only
 // a process allowed to mount one can make.
 TEST(CreateSheet, ANearlyFullDiskShowsItsSizes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a small file system of its own is made with mount(2), which Windows lacks";
+#else
   TempDir dir;
   const std::string small = dir.path() + "/small";
   std::filesystem::create_directory(small);
@@ -121,6 +126,7 @@ TEST(CreateSheet, ANearlyFullDiskShowsItsSizes) {
     EXPECT_EQ(driver.finish(), 0);
   }
   EXPECT_EQ(::umount(small.c_str()), 0);
+#endif
 }
 
 // A sheet past the size of one literal rows statement (whose text would grow with it, to

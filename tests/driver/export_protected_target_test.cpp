@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,6 +68,14 @@ int rows_in_file(const std::string& file, const std::string& table) {
   return rows;
 }
 
+// The name SQLite gives the database file at `path`: on Windows with backslashes.
+std::string database_name(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
 TEST(ExportProtectedTarget, TheWorkingDatabaseAndItsCompanionsAreRefused) {
   TempDir dir;
   const std::string file = dir.path() + "/work.sqlite";
@@ -80,25 +89,17 @@ TEST(ExportProtectedTarget, TheWorkingDatabaseAndItsCompanionsAreRefused) {
   console(d, "UPDATE \"" + t + "\" SET col_2 = 'edited'");
   ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
 
-  const std::string database = "it is the working database " + file;
-  const std::string companion = "it belongs to the working database " + file;
+  // The database's name as SQLite keeps it, which on Windows has its own separators.
+  const std::string database = "it is the working database " + database_name(file);
+  const std::string companion = "it belongs to the working database " + database_name(file);
   struct Case {
     const char* what;
     std::function<std::string()> make;  // answers the target
     std::string reason;                 // after "cannot write file <target>: "
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"the file itself", [&] { return file; }, database},
       {"through a folder and ..", [&] { return sub + "/../work.sqlite"; }, database},
-      {"a relative path",
-       [&] { return std::filesystem::relative(file, std::filesystem::current_path()).string(); },
-       database},
-      {"a symbolic link",
-       [&] {
-         std::filesystem::create_symlink(file, dir.path() + "/link.sqlite");
-         return dir.path() + "/link.sqlite";
-       },
-       database},
       {"a hard link",
        [&] {
          std::filesystem::create_hard_link(file, sub + "/hard.sqlite");
@@ -108,6 +109,20 @@ TEST(ExportProtectedTarget, TheWorkingDatabaseAndItsCompanionsAreRefused) {
       {"the write-ahead log", [&] { return file + "-wal"; }, companion},
       {"the log through ..", [&] { return sub + "/../work.sqlite-wal"; }, companion},
       {"a journal that does not exist yet", [&] { return file + "-journal"; }, companion},
+  };
+#ifndef _WIN32
+  // Symbolic links need a privilege on Windows (and Wine makes none), and the test's working
+  // folder there is on another drive than the temporary folder, so no relative path leads to it.
+  const std::vector<Case> posix_cases = {
+      {"a relative path",
+       [&] { return std::filesystem::relative(file, std::filesystem::current_path()).string(); },
+       database},
+      {"a symbolic link",
+       [&] {
+         std::filesystem::create_symlink(file, dir.path() + "/link.sqlite");
+         return dir.path() + "/link.sqlite";
+       },
+       database},
       {"a link to a shared-memory file that does not exist yet",
        [&] {
          std::filesystem::create_symlink(file + "-shm", sub + "/shm-link");
@@ -115,6 +130,11 @@ TEST(ExportProtectedTarget, TheWorkingDatabaseAndItsCompanionsAreRefused) {
        },
        companion},
   };
+  cases.insert(cases.end(), posix_cases.begin(), posix_cases.end());
+  const std::vector<std::string> left{"link.sqlite", "sub", "work.sqlite", "work.sqlite-wal"};
+#else
+  const std::vector<std::string> left{"sub", "work.sqlite", "work.sqlite-wal"};
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string target = c.make();
@@ -123,8 +143,7 @@ TEST(ExportProtectedTarget, TheWorkingDatabaseAndItsCompanionsAreRefused) {
   // Nothing was made in place of the missing companions, and no temporary file stayed.
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
   EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
-  EXPECT_EQ(gridlark::test::folder_entries(dir.path()),
-            (std::vector<std::string>{"link.sqlite", "sub", "work.sqlite", "work.sqlite-wal"}));
+  EXPECT_EQ(gridlark::test::folder_entries(dir.path()), left);
 
   // An ordinary file beside the database is written as always.
   EXPECT_EQ(export_to(d, t, dir.path() + "/rows.csv"), "");
@@ -147,13 +166,18 @@ TEST(ExportProtectedTarget, TheFileOfARunningImportIsRefused) {
   content.reserve(kLines * 16);
   for (int i = 1; i <= kLines; ++i) content += std::to_string(i) + ",value\n";
   const std::string source = dir.write("big.csv", content);
-  std::filesystem::create_symlink(source, dir.path() + "/link.csv");
   std::filesystem::create_hard_link(source, dir.path() + "/hard.csv");
+  std::vector<std::string> targets{source, dir.path() + "/hard.csv"};
+#ifndef _WIN32
+  // Symbolic links need a privilege on Windows, and Wine makes none.
+  std::filesystem::create_symlink(source, dir.path() + "/link.csv");
+  targets.push_back(dir.path() + "/link.csv");
+#endif
 
   DriverProcess d;
   const std::string t = d.ok("invoke_open", {{"file", source}});
   d.wait_event("emit-first");
-  for (const std::string& target : {source, dir.path() + "/link.csv", dir.path() + "/hard.csv"}) {
+  for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     EXPECT_EQ(export_to(d, t, target),
               "cannot write file " + target + ": a sheet is still being imported from it");

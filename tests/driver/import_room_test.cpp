@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "common/native_path.h"
 #include "support/driver_process.h"
 #include "support/sheet_queries.h"
 
@@ -30,13 +34,21 @@ class RoomFile {
   explicit RoomFile(const TempDir& dir) : path_(dir.path() + "/room.json"), dir_(dir) {}
   void set(const json& figures) const {
     const std::string aside = dir_.write("room.json.part", figures.dump());
-    ASSERT_EQ(std::rename(aside.c_str(), path_.c_str()), 0);
+    // On Windows the rename is refused while the driver has the file open to read it, so it is
+    // tried again for a while.
+    std::error_code failed;
+    for (int tries = 0; tries < 500; ++tries) {
+      std::filesystem::rename(gridlark::native_path(aside), gridlark::native_path(path_), failed);
+      if (!failed) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(failed) << failed.message();
   }
   // A driver that answers from this file.
   std::unique_ptr<DriverProcess> driver() const {
-    setenv("GRIDLARK_DRIVER_ROOM", path_.c_str(), 1);
+    gridlark::test::set_environment("GRIDLARK_DRIVER_ROOM", path_.c_str());
     auto d = std::make_unique<DriverProcess>();
-    unsetenv("GRIDLARK_DRIVER_ROOM");
+    gridlark::test::set_environment("GRIDLARK_DRIVER_ROOM", nullptr);
     return d;
   }
 
@@ -47,11 +59,13 @@ class RoomFile {
 
 // A file of `size` bytes whose first MiB is lines of five short numbers and whose rest is a
 // hole: the estimate goes by the size and the first chunk, and the file takes no room.
-std::string sparse_csv(const TempDir& dir, const std::string& name, off_t size) {
+std::string sparse_csv(const TempDir& dir, const std::string& name, std::uint64_t size) {
   std::string head;
   for (int i = 0; head.size() < 1024 * 1024; ++i) head += std::to_string(i % 10) + ",2,3,4,5\n";
   const std::string path = dir.write(name, head);
-  EXPECT_EQ(truncate(path.c_str(), size), 0);
+  std::error_code failed;
+  std::filesystem::resize_file(gridlark::native_path(path), size, failed);
+  EXPECT_FALSE(failed) << failed.message();
   return path;
 }
 
@@ -93,7 +107,7 @@ TEST(ImportRoom, AnImportThatCannotFitIsRefusedBeforeItStarts) {
     room.set(c.figures);
     auto d = room.driver();
     if (c.file_mode) d->ok("invoke_to_file_base", {{"file", dir.path() + "/work.sqlite"}});
-    const std::string big = sparse_csv(dir, "big.csv", static_cast<off_t>(10 * kGB));
+    const std::string big = sparse_csv(dir, "big.csv", 10 * kGB);
     const std::string table = d->ok("invoke_open", {{"file", big}}).get<std::string>();
     const json error = d->wait_event("emit-error");
     EXPECT_EQ(error["table"], table) << c.what;

@@ -122,6 +122,9 @@ TEST(WorkingFile, SwitchingToTheWorkingFileAgainChangesNothing) {
 // Deleting (or moving away) the working file from outside: every write is refused with a text
 // naming the file, reading goes on, and a switch to memory or to a new file keeps everything.
 TEST(WorkingFile, AFileGoneFromOutsideRefusesWritesAndKeepsTheData) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows neither removes nor renames a file that SQLite holds open";
+#else
   struct Way {
     const char* what;
     bool rename;   // moved away instead of deleted
@@ -199,6 +202,7 @@ TEST(WorkingFile, AFileGoneFromOutsideRefusesWritesAndKeepsTheData) {
       sqlite3_close(db);
     }
   }
+#endif
 }
 
 }  // namespace

@@ -39,4 +39,8 @@ class ChildProcess {
 // Makes a new empty folder under the system's temporary folder: its UTF-8 path.
 std::string make_temp_folder();
 
+// Sets the variable `name` of this process's environment, which the children it starts
+// inherit; a null `value` removes it.
+void set_environment(const char* name, const char* value);
+
 }  // namespace gridlark::test

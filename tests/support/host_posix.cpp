@@ -110,5 +110,13 @@ std::string make_temp_folder() {
   return pattern;
 }
 
+void set_environment(const char* name, const char* value) {
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
 }  // namespace gridlark::test
 #endif

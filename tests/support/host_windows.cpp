@@ -4,6 +4,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -199,6 +201,12 @@ std::string make_temp_folder() {
     if (std::filesystem::create_directory(base / name, failed)) return utf8_path(base / name);
   }
   throw std::runtime_error("cannot make a temporary folder");
+}
+
+void set_environment(const char* name, const char* value) {
+  // An empty value removes a variable from the C runtime's environment, which CreateProcessW
+  // hands the children.
+  _putenv_s(name, value != nullptr ? value : "");
 }
 
 }  // namespace gridlark::test
