@@ -119,6 +119,15 @@ export const tests = [
       await app.exec('document.querySelector("[data-testid=tooltip-file-export]").focus(); return true');
       await app.driver.actions().sendKeys(Key.TAB).perform();
       await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,0]', { message: `the first cell (now ${JSON.stringify(await current(app))})` });
+      // The grid takes the focus from the entry for its own key field a moment after the
+      // selection; a Tab sent before that reaches the entry, not the grid.
+      await app.waitFor(
+        async () =>
+          app.exec(
+            'const a = document.activeElement; return !!a && (a.id === "HandsontableCopyPaste" || !!a.closest(".handsontable"));',
+          ),
+        { message: 'the grid to take the focus' },
+      );
       await app.driver.actions().sendKeys(Key.TAB).perform();
       await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,1]', { message: `Tab to the next cell (now ${JSON.stringify(await current(app))})` });
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.TAB).keyUp(Key.CONTROL).perform();
