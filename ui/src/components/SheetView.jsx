@@ -108,6 +108,15 @@ export default function SheetView({
   onPendingRef.current = onPending;
   const fileRef = useRef(file);
   fileRef.current = file;
+  // Whether the grid is read-only because its sheet was still loading when the page came; the
+  // lock goes with the loading, not with the next page, so that an edit made at once is taken.
+  const loadingLockRef = useRef(false);
+  useEffect(() => {
+    const hot = hotRef.current;
+    if (file.status === 'loading' || !loadingLockRef.current || !hot || hot.isDestroyed) return;
+    loadingLockRef.current = false;
+    hot.updateSettings({ readOnly: false });
+  }, [file.status]);
   const onPendingChange = useCallback((count) => {
     setPendingCount(count);
     onPendingRef.current(fileRef.current.table, count);
@@ -248,7 +257,8 @@ export default function SheetView({
         setLoadedRows(page.ids.length);
         // Rows of a sheet still loading are replaced by the reloads that the loading brings, so
         // the grid takes no edits until the sheet is complete (the note says so).
-        if (fileRef.current.status === 'loading') hot.updateSettings({ readOnly: true });
+        loadingLockRef.current = fileRef.current.status === 'loading';
+        if (loadingLockRef.current) hot.updateSettings({ readOnly: true });
         setRowCount(hot.countRows());
         return hot;
       },
