@@ -5,13 +5,7 @@
 // the header buttons, the tab strip and the status bar after it, the toolbar before it.
 import { useCallback, useEffect } from 'react';
 import { beside } from '../../lib/focusOrder.js';
-
-// By the key's place as well as its name: with Shift held, the web view may name Tab
-// "Unidentified" (the system's left tab).
-export function isLeaveGridKey(event) {
-  const tab = event.key === 'Tab' || event.code === 'Tab' || event.keyCode === 9;
-  return tab && event.ctrlKey && !event.altKey && !event.metaKey;
-}
+import { isLeaveGridKey } from '../../lib/shortcuts.js';
 
 export function useGridKeyboard({ hotRef, entryRef, gridAreaRef }) {
   // The entry takes no click (see gridlark.css): only Tab and Shift+Tab bring the focus here.
