@@ -61,4 +61,9 @@ export default [
     files: ['e2e/**/*.mjs', '*.js'],
     languageOptions: { globals: globals.node },
   },
+  {
+    // Sent to the program's page and run there (app.run): the page's globals only.
+    files: ['e2e/pageScripts/*.js'],
+    languageOptions: { globals: globals.browser },
+  },
 ];
