@@ -45,6 +45,7 @@ test-tsan: build-tsan
 
 test-ui: deps
 	cd ui && npm run --silent lint
+	cd ui && npm run --silent format:check
 	cd ui && npm test --silent
 
 test-e2e: build
