@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { EditSession, INSERT_SOURCE } from '../src/lib/editSession.js';
 import { insertedOrdinals } from '../src/lib/insertOrdinals.js';
-import { numberOfCell } from '../src/lib/sqlText.js';
 
 const T = 'Tabc12345';
 const NEWEST = (ord) =>
@@ -39,34 +38,20 @@ function insert(s, a, b, below) {
   return index;
 }
 
-describe('numberOfCell', () => {
-  it.each([
-    ['12abc', '12'],
-    ['1e3', '1000'],
-    [' 7', '7'],
-    ['-0.5', '-0.5'],
-    ['1e300', '1e+300'],
-    ['abc', 'NULL'],
-    ['', 'NULL'],
-    ['Infinity', 'NULL'],
-  ])('%j gives %s', (text, sql) => {
-    expect(numberOfCell(text)).toBe(sql);
-  });
-});
-
 describe('edits', () => {
   // A column changed elsewhere (the console) since the page was read keeps that change: the
-  // statement names only the cells the user changed, texts first, then their numbers.
+  // statement names only the cells the user changed, texts first, then numbers, then dates.
   it.each([
     ['one changed cell writes that cell alone', [[1, 0, 'old', '12abc']], ['12abc', null],
-      `UPDATE "${T}" SET "col_3" = '12abc', "col_3_real" = 12 WHERE "id" = 11;`],
+      `UPDATE "${T}" SET "col_3" = '12abc', "col_3_real" = NULL, "col_3_date" = NULL WHERE "id" = 11;`],
     ['the second column alone', [[1, 1, 'old', '7']], ['x', '7'],
-      `UPDATE "${T}" SET "col_1" = '7', "col_1_real" = 7 WHERE "id" = 11;`],
-    ['every cell changed gives every shown column, in column order', [[1, 1, 'a', ''], [1, 0, 'b', '12abc']],
-      ['12abc', null],
-      `UPDATE "${T}" SET "col_3" = '12abc', "col_1" = '', "col_3_real" = 12, "col_1_real" = NULL WHERE "id" = 11;`],
+      `UPDATE "${T}" SET "col_1" = '7', "col_1_real" = 7, "col_1_date" = NULL WHERE "id" = 11;`],
+    ['every cell changed gives every shown column, in column order', [[1, 1, 'a', ''], [1, 0, 'b', '2024-01-31']],
+      ['2024-01-31', null],
+      `UPDATE "${T}" SET "col_3" = '2024-01-31', "col_1" = '', "col_3_real" = NULL, "col_1_real" = NULL, ` +
+        `"col_3_date" = 1706659200, "col_1_date" = NULL WHERE "id" = 11;`],
     ['an unchanged cell in the same change list is left out', [[1, 0, 'same', 'same'], [1, 1, 'a', 'b']], ['same', 'b'],
-      `UPDATE "${T}" SET "col_1" = 'b', "col_1_real" = NULL WHERE "id" = 11;`],
+      `UPDATE "${T}" SET "col_1" = 'b', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 11;`],
   ])('%s', (_, changes, cells, statement) => {
     const s = session({ origins: ['col_3', 'col_1'] });
     const batch = s.edit(changes, () => cells);
@@ -77,7 +62,7 @@ describe('edits', () => {
   it('stores quotes exactly as typed', () => {
     const s = session({ origins: ['col_1'], ids: ['5', '6', '7'] });
     const batch = s.edit([[0, 0, '', `it's "x"`]], () => [`it's "x"`]);
-    expect(batch.sql[0]).toBe(`UPDATE "${T}" SET "col_1" = 'it''s "x"', "col_1_real" = NULL WHERE "id" = 5;`);
+    expect(batch.sql[0]).toBe(`UPDATE "${T}" SET "col_1" = 'it''s "x"', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 5;`);
   });
 
   it('gives one batch with one statement per row, in first-seen order, for a block paste', () => {
@@ -155,7 +140,7 @@ describe('inserting rows', () => {
     insert(s, 1, 1, false);
     const edit = s.edit([[1, 0, null, 'x']], () => ['x', '']);
     expect(edit.sql).toEqual([
-      `UPDATE "${T}" SET "col_1" = 'x', "col_2" = '', "col_1_real" = NULL, "col_2_real" = NULL WHERE ${NEWEST(4.5)};`,
+      `UPDATE "${T}" SET "col_1" = 'x', "col_2" = '', "col_1_real" = NULL, "col_2_real" = NULL, "col_1_date" = NULL, "col_2_date" = NULL WHERE ${NEWEST(4.5)};`,
     ]);
     s.rowsRemoving(1, 1, 'ContextMenu.removeRow');
     expect(s.pending.map((b) => b.sql[0])).toEqual([
@@ -199,9 +184,9 @@ describe('rows the grid adds by itself', () => {
     );
     expect(batch.sql).toEqual([
       `INSERT INTO "${T}" ("ordinal") VALUES (10);`,
-      `UPDATE "${T}" SET "col_1" = 'p', "col_2" = '', "col_1_real" = NULL, "col_2_real" = NULL WHERE ${NEWEST(10)};`,
+      `UPDATE "${T}" SET "col_1" = 'p', "col_2" = '', "col_1_real" = NULL, "col_2_real" = NULL, "col_1_date" = NULL, "col_2_date" = NULL WHERE ${NEWEST(10)};`,
       `INSERT INTO "${T}" ("ordinal") VALUES (11);`,
-      `UPDATE "${T}" SET "col_1" = 'q', "col_2" = '', "col_1_real" = NULL, "col_2_real" = NULL WHERE ${NEWEST(11)};`,
+      `UPDATE "${T}" SET "col_1" = 'q', "col_2" = '', "col_1_real" = NULL, "col_2_real" = NULL, "col_1_date" = NULL, "col_2_date" = NULL WHERE ${NEWEST(11)};`,
     ]);
     // A second edit of the same row does not insert it again.
     expect(s.edit([[2, 0, 'p', 'pp']], () => ['pp', null]).sql).toHaveLength(1);

@@ -333,7 +333,7 @@ describe('editing and apply', () => {
     expect(update).toEqual({
       table: 'Tsheet0001',
       list: [
-        `UPDATE "Tsheet0001" SET "col_2" = 'it''s 12', "col_2_real" = NULL WHERE "id" = 101;`,
+        `UPDATE "Tsheet0001" SET "col_2" = 'it''s 12', "col_2_real" = NULL, "col_2_date" = NULL WHERE "id" = 101;`,
       ],
     });
     await flush();
@@ -416,8 +416,8 @@ describe('editing and apply', () => {
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
     expect(list).toEqual([
-      `UPDATE "Tsheet0001" SET "col_1" = 'a', "col_1_real" = NULL WHERE "id" = 101;`,
-      `UPDATE "Tsheet0001" SET "col_2" = 'b', "col_2_real" = NULL WHERE "id" = 101;`,
+      `UPDATE "Tsheet0001" SET "col_1" = 'a', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 101;`,
+      `UPDATE "Tsheet0001" SET "col_2" = 'b', "col_2_real" = NULL, "col_2_date" = NULL WHERE "id" = 101;`,
     ]);
   });
 });
@@ -452,7 +452,7 @@ describe('undo and redo of insertions and removals', () => {
     await act(async () => button('tooltip-sql-update').click());
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
-    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_1_real" = NULL WHERE "id" = 101;`]);
+    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 101;`]);
   });
 
   it('undoes one step per click of the menu item', async () => {
