@@ -97,8 +97,13 @@ describe('insertion ordinals', () => {
     ['one between 4 and 5', [4, 5], 1, 1, [4.5]],
     ['one above a first row at 1', [1, 2], 0, 1, [0.5]],
     ['into a page with no rows, after the sheet tail', [], 0, 2, [7 + 1 / 3, 7 + 2 / 3]],
-  ])('%s', (_, stored, p, n, expected) => {
-    const got = insertedOrdinals(stored, p, n, 7);
+    // The neighbour pages' rows bound the rows inserted at either end of a page: a row at
+    // 100.5 on the next page keeps the rows inserted below 100 in front of it.
+    ['one below a last row at 100 before a next page at 100.5', [99, 100], 2, 1, [100.25], { after: 100.5 }],
+    ['one above a first row at 101 after a page ending at 100.5', [101, 102], 0, 1, [100.75], { before: 100.5 }],
+    ['a neighbour on the wrong side is not a bound', [99, 100], 2, 1, [100.5], { after: 99 }],
+  ])('%s', (_, stored, p, n, expected, bounds = {}) => {
+    const got = insertedOrdinals(stored, p, n, 7, bounds);
     expect(got).toHaveLength(expected.length);
     got.forEach((v, k) => expect(v).toBeCloseTo(expected[k], 12));
   });
@@ -190,6 +195,51 @@ describe('rows the grid adds by itself', () => {
     ]);
     // A second edit of the same row does not insert it again.
     expect(s.edit([[2, 0, 'p', 'pp']], () => ['pp', null]).sql).toHaveLength(1);
+  });
+
+  // A paste of four lines at row 99 of a 100-row page stored its two new rows at 101 and 102,
+  // among the next page's rows, which hold those ordinals already.
+  it('are stored between the last row of the page and the first row of the next page', () => {
+    const s = new EditSession({
+      table: T,
+      origins: ['col_1'],
+      page: { ids: [98, 99], ordinals: [99, 100], storedOrdinals: [99, 100] },
+      bounds: { before: 98, after: 101 },
+      takeTempIds: counter(),
+    });
+    // The grid adds the rows of a paste one by one, then reports the whole paste.
+    s.rowsCreated(2, 1, 'CopyPaste.paste');
+    s.rowsCreated(3, 1, 'CopyPaste.paste');
+    const batch = s.edit(
+      [
+        [0, 0, 't99', 'P1'],
+        [1, 0, 't100', 'P2'],
+        [2, 0, null, 'P3'],
+        [3, 0, null, 'P4'],
+      ],
+      (row) => [['P1', 'P2', 'P3', 'P4'][row]],
+    );
+    const inserted = batch.sql.filter((q) => q.startsWith('INSERT')).map((q) => Number(/VALUES \((.*)\)/.exec(q)[1]));
+    expect(inserted).toEqual([100 + 1 / 3, 100 + 2 / 3]);
+    expect(s.ordinals()).toEqual([99, 100, -(100 + 1 / 3), -(100 + 2 / 3)]);
+  });
+
+  it('keep distinct ordinals below the next page however many the grid adds', () => {
+    const s = new EditSession({
+      table: T,
+      origins: ['col_1'],
+      page: { ids: [1], ordinals: [1], storedOrdinals: [1] },
+      bounds: { after: 2 },
+      takeTempIds: counter(),
+    });
+    for (let k = 1; k <= 200; k += 1) s.rowsCreated(k, 1, 'Autofill.fill');
+    s.edit(
+      Array.from({ length: 200 }, (_, k) => [k + 1, 0, null, 'x']),
+      () => ['x'],
+    );
+    const stored = s.ordinals().slice(1).map((o) => -o);
+    expect(new Set(stored).size).toBe(200);
+    expect(stored.every((o, k) => o > 1 && o < 2 && (k === 0 || o > stored[k - 1]))).toBe(true);
   });
 
   it('numbers the empty row of an empty sheet 1 and leaves it unstored until edited', () => {
