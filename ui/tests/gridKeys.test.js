@@ -1,5 +1,4 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { undoKey } from '../src/components/useGridKeyboard.js';
 import { gridTakesKey, trapDialogTab } from '../src/lib/gridKeys.js';
 
 // A page with a grid, a toolbar button, and whatever layer a case adds on top.
@@ -72,20 +71,5 @@ describe('trapDialogTab', () => {
     const event = tab(false);
     trapDialogTab(event);
     expect(event.defaultPrevented).toBe(false);
-  });
-});
-
-describe('undoKey', () => {
-  it.each([
-    [{ ctrlKey: true, code: 'KeyZ' }, 'undo'],
-    [{ ctrlKey: true, shiftKey: true, code: 'KeyZ' }, 'redo'],
-    [{ ctrlKey: true, code: 'KeyY' }, 'redo'],
-    [{ ctrlKey: true, key: 'z', code: '' }, 'undo'],
-    [{ ctrlKey: true, shiftKey: true, code: 'KeyY' }, null],
-    [{ ctrlKey: true, altKey: true, code: 'KeyZ' }, null],
-    [{ code: 'KeyZ' }, null],
-    [{ ctrlKey: true, code: 'KeyS' }, null],
-  ])('%j gives %s', (event, step) => {
-    expect(undoKey({ shiftKey: false, altKey: false, metaKey: false, ...event })).toBe(step);
   });
 });

@@ -4,7 +4,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { act, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { useColumnSettings } from '../src/components/useColumnSettings.js';
+import { useColumnSettings } from '../src/components/SheetView/useColumnSettings.js';
 import { columnSettingsCache } from '../src/lib/columnSettings.js';
 
 let root = null;

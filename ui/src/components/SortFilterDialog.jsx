@@ -3,7 +3,7 @@
 import { useEffect, useRef } from 'react';
 import { Badge, Button, Card, Col, Form, Modal, Row } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import useCopyOnOpen from './useCopyOnOpen.js';
+import useCopyOnOpen from '../hooks/useCopyOnOpen.js';
 import {
   faArrowDown,
   faArrowUp,

@@ -4,23 +4,15 @@
 // (Ctrl+Shift+Tab backwards) leaves the grid for the next (previous) control of the window:
 // the header buttons, the tab strip and the status bar after it, the toolbar before it.
 import { useCallback, useEffect } from 'react';
-import { beside } from '../lib/focusOrder.js';
-import { gridTakesKey } from '../lib/gridKeys.js';
+import { beside } from '../../lib/focusOrder.js';
+import { gridTakesKey } from '../../lib/gridKeys.js';
+import { undoKey } from '../../lib/shortcuts.js';
 
 // By the key's place as well as its name: with Shift held, the web view may name Tab
 // "Unidentified" (the system's left tab).
 export function isLeaveGridKey(event) {
   const tab = event.key === 'Tab' || event.code === 'Tab' || event.keyCode === 9;
   return tab && event.ctrlKey && !event.altKey && !event.metaKey;
-}
-
-// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo: 'undo', 'redo' or null.
-export function undoKey(event) {
-  if (!event.ctrlKey || event.altKey || event.metaKey) return null;
-  const key = event.code || `Key${String(event.key).toUpperCase()}`;
-  if (key === 'KeyZ') return event.shiftKey ? 'redo' : 'undo';
-  if (key === 'KeyY' && !event.shiftKey) return 'redo';
-  return null;
 }
 
 const TEXT_FIELDS = 'input, textarea, select, [contenteditable="true"]';

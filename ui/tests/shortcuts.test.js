@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isRunShortcut } from '../src/lib/consoleKeys.js';
+import { isRunShortcut, undoKey } from '../src/lib/shortcuts.js';
 
 describe('the run shortcut', () => {
   it.each([
@@ -14,5 +14,20 @@ describe('the run shortcut', () => {
     [{ code: 'KeyS', ctrlKey: true }, false],
   ])('%j runs: %s', (event, expected) => {
     expect(isRunShortcut(event)).toBe(expected);
+  });
+});
+
+describe('undoKey', () => {
+  it.each([
+    [{ ctrlKey: true, code: 'KeyZ' }, 'undo'],
+    [{ ctrlKey: true, shiftKey: true, code: 'KeyZ' }, 'redo'],
+    [{ ctrlKey: true, code: 'KeyY' }, 'redo'],
+    [{ ctrlKey: true, key: 'z', code: '' }, 'undo'],
+    [{ ctrlKey: true, shiftKey: true, code: 'KeyY' }, null],
+    [{ ctrlKey: true, altKey: true, code: 'KeyZ' }, null],
+    [{ code: 'KeyZ' }, null],
+    [{ ctrlKey: true, code: 'KeyS' }, null],
+  ])('%j gives %s', (event, step) => {
+    expect(undoKey({ shiftKey: false, altKey: false, metaKey: false, ...event })).toBe(step);
   });
 });

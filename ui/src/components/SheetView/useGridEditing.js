@@ -2,10 +2,10 @@
 // pending batches, the context menu's own items, and the bookkeeping that keeps the pending
 // and redo lists in step with the grid's undo history.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
-import { readClipboardText } from '../client/index.js';
-import { EDIT_SOURCES, EditSession, INSERT_SOURCE } from '../lib/editSession.js';
-import { parseClipboardText, pasteBlock, pasteWrites } from '../lib/pasteText.js';
-import { trackUndoSteps } from '../lib/undoSteps.js';
+import { readClipboardText } from '../../client/index.js';
+import { EDIT_SOURCES, EditSession, INSERT_SOURCE } from '../../lib/editSession.js';
+import { parseClipboardText, pasteBlock, pasteWrites } from '../../lib/pasteText.js';
+import { trackUndoSteps } from '../../lib/undoSteps.js';
 
 // The plain text of the paste being handled, taken before the grid reads it: the grid's own
 // reading splits a quoted cell at its TAB and keeps its doubled quotes.
