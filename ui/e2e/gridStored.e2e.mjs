@@ -25,6 +25,7 @@ export async function launchOptions(dir) {
       writeTempFile(dir, 'dates.csv', lines([['d1', '2024-01-01'], ['d2', '2025-06-01'], ['d3', '2026-01-01']])),
       writeTempFile(dir, 'sorted.csv', lines([['e', '1'], ['c', '2'], ['a', '3'], ['d', '4'], ['b', '5']])),
       writeTempFile(dir, 'dropped.csv', lines([['r1', 's1'], ['r2', 's2'], ['r3', 's3']])),
+      writeTempFile(dir, 'keys.csv', lines([['k1', 'l1'], ['k2', 'l2']])),
     ],
   };
 }
@@ -304,6 +305,35 @@ export const tests = [
       await app.waitFor(async () => (await app.findAll('.tab-pane.active [data-testid="page-load-failure"]')).length === 0, {
         message: 'the failure note to go',
       });
+    },
+  ],
+  [
+    'after a switch of tabs Ctrl+Z undoes from the tab, and a close mark closes its sheet from the keyboard',
+    async (app) => {
+      const table = await showTab(app, 'keys.csv');
+      await waitForRange(app, '1-2件');
+      await typeInto(app, 0, 1, 'typed');
+      await app.waitFor(() => isPending(app), { message: 'the edit pending' });
+      await showTab(app, 'dropped.csv');
+      await showTab(app, 'keys.csv');
+      await app.waitFor(async () => (await cellTexts(app))[0]?.[1] === 'typed', { message: 'the edit after the switch' });
+      // The focus is on the tab just clicked.
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+      await app.waitFor(async () => (await cellTexts(app))[0]?.[1] === 'l1', { message: 'the edit undone' });
+      await app.waitFor(async () => !(await isPending(app)), { message: 'nothing pending after the undo' });
+      await app.driver.actions().keyDown(Key.CONTROL).sendKeys('y').keyUp(Key.CONTROL).perform();
+      await app.waitFor(async () => (await cellTexts(app))[0]?.[1] === 'typed', { message: 'the edit redone' });
+      await applyPending(app);
+      check(same(await storedRows(app, table), [['k1', 'typed'], ['k2', 'l2']]), 'stored rows equal the grid');
+      // Tab from the tab reaches its close mark; Enter closes the sheet.
+      await (await app.find(`.sheet-tab[data-table="${table}"]`)).click();
+      await app.driver.actions().sendKeys(Key.TAB).perform();
+      check(
+        await app.exec(`return document.activeElement?.classList.contains('sheet-tab-close') && !!document.activeElement.closest('[data-table="${table}"]')`),
+        'the close mark has the focus',
+      );
+      await app.driver.actions().sendKeys(Key.ENTER).perform();
+      await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, { message: 'the sheet to close' });
     },
   ],
 ];
