@@ -155,6 +155,8 @@ export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
       ? body.querySelector('.add-condition, .add-first-condition')
       : body.querySelectorAll('.filter-condition')[next.condition]?.querySelector('.condition-operator');
     target?.focus();
+    // The button that adds the next one stays in view below the new condition, whole.
+    body.querySelector('.add-condition')?.scrollIntoView?.({ block: 'nearest' });
   }, [conditions]);
 
   const apply = () => {
