@@ -44,6 +44,7 @@ test-tsan: build-tsan
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan
 
 test-ui: deps
+	cd ui && npm run --silent lint
 	cd ui && npm test --silent
 
 test-e2e: build

@@ -74,5 +74,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.{js,jsx}'],
+    setupFiles: ['tests/support/jsdom-setup.js'],
   },
 });

@@ -6,29 +6,22 @@
 // that opens empty, a result grid that follows the window's size, and the tab of each new
 // answer scrolled into the tab strip.
 import { Key } from 'selenium-webdriver';
-import { writeTempFile } from './harness.mjs';
+import { activeTitle, consoleWindows, editorText, fruitSheet, openConsole, typeQuery as typeInEditor } from './consoleWindow.mjs';
 import { activeTable, cellTexts, check, clickTool, drawn } from './gridPage.mjs';
 
 export const timeout = 90000;
 
-export async function launchOptions(dir) {
-  return { args: [writeTempFile(dir, 'fruit.csv', '1,apple\r\n2,banana\r\n3,\r\n')] };
-}
+export const launchOptions = fruitSheet;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const handles = { main: null, console: null };
+const windowPair = consoleWindows();
+const { handles, showMain, showConsole } = windowPair;
 let table = null;
 
 const tabTitles = (app) =>
   app.exec(`return [...document.querySelectorAll('#sql-editor-tabs [role="tab"]')].map((t) => t.textContent)`);
-const activeTitle = (app) =>
-  app.exec(`const t = document.querySelector('#sql-editor-tabs [role="tab"].active'); return t ? t.textContent : null`);
 const textOf = (app, css) =>
   app.exec(`const e = document.querySelector(arguments[0]); return e ? e.textContent : null`, css);
-// Monaco draws spaces as no-break spaces.
-const editorText = (app) =>
-  app.exec(`const v = document.querySelector('.monaco-editor .view-lines');
-            return v ? [...v.children].map((l) => l.textContent).join('\\n').replace(/\\u00a0/g, ' ') : null`);
 const resultCells = (app) =>
   app.exec(`return [...document.querySelectorAll('[data-testid="result-grid"] .ht_master .htCore tbody tr')]
               .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent))`);
@@ -46,63 +39,10 @@ const gridFit = (app) =>
 const overlayShown = (app) =>
   app.exec(`return document.body.textContent.includes('データを処理しています...')`);
 
-async function showConsole(app) {
-  await app.driver.switchTo().window(handles.console);
-}
-
-async function showMain(app) {
-  await app.driver.switchTo().window(handles.main);
-}
-
-// Opens the console from the grid's toolbar and switches to it.
-async function openConsole(app) {
-  await showMain(app);
-  const before = await app.driver.getAllWindowHandles();
-  await clickTool(app, 'tooltip-sql-exec');
-  const added = await app.waitFor(
-    async () => (await app.driver.getAllWindowHandles()).find((h) => !before.includes(h)),
-    { timeout: 15000, message: 'the console window' },
-  );
-  handles.console = added;
-  await showConsole(app);
-  await app.waitForPage();
-  await app.waitForElement('.monaco-editor .view-lines', 20000);
-}
-
-// Replaces the editor's text by typing, as a user does.
+// Replaces the editor's text by typing, from the editor's tab.
 async function typeQuery(app, query) {
   await app.waitFor(async () => (await activeTitle(app))?.startsWith('SQLエディタ'), { message: 'the editor tab' });
-  // Under load the driver can drop a long key sequence with a bare error; the text is then
-  // typed again from an emptied editor.
-  for (let attempt = 1; ; attempt++) {
-    try {
-      await typeOnce(app, query);
-      return;
-    } catch (e) {
-      if (attempt === 3) throw e;
-      // Keys the dropped sequence left pressed are let go first.
-      await app.driver.actions().clear().catch(() => {});
-    }
-  }
-}
-
-async function typeOnce(app, query) {
-  // A freshly mounted editor takes a moment before it accepts the focus; click until it has it.
-  await app.waitFor(
-    async () => {
-      await (await app.waitForElement('.monaco-editor .view-lines', 20000)).click();
-      return app.exec(`return !!(document.activeElement && document.activeElement.closest('.monaco-editor'))`);
-    },
-    { timeout: 15000, interval: 300, message: 'the editor to take the focus' },
-  );
-  await app.driver.actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).sendKeys(Key.DELETE).perform();
-  await app.driver.actions().sendKeys(query).perform();
-  // A suggestion list the editor may have opened while typing is closed, as a user would.
-  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await app.waitFor(async () => (await editorText(app)) === query, {
-    timeout: 10000,
-    message: `the editor to hold ${query} (now ${await editorText(app)})`,
-  });
+  await typeInEditor(app, query);
 }
 
 async function pressCtrlEnter(app) {
@@ -200,7 +140,7 @@ export const tests = [
       handles.main = await app.driver.getWindowHandle();
       await app.waitForElement('.sheet-grid .htCore tbody tr td', 20000);
       table = await app.waitFor(() => activeTable(app), { message: 'the sheet table' });
-      await openConsole(app);
+      await openConsole(app, windowPair);
       check(JSON.stringify(await tabTitles(app)) === JSON.stringify(['SQLエディタ']), `tabs ${await tabTitles(app)}`);
       check((await textOf(app, '[data-testid="editor-hint"]'))?.includes('SQLクエリを入力してください'), 'hint');
       check(await app.exec(`return document.querySelector('[data-testid="run-button"]').disabled`), 'run enabled');
@@ -356,7 +296,7 @@ export const tests = [
       await app.waitFor(async () => !(await app.driver.getAllWindowHandles()).includes(handles.console), {
         message: 'the console to close',
       });
-      await openConsole(app);
+      await openConsole(app, windowPair);
       check(JSON.stringify(await tabTitles(app)) === JSON.stringify(['SQLエディタ']), `tabs ${await tabTitles(app)}`);
       check((await editorText(app)) === '', `editor text ${await editorText(app)}`);
       check((await textOf(app, '[data-testid="count-badge"]')) === null, 'count badge');

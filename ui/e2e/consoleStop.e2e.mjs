@@ -3,24 +3,16 @@
 // answer, a page it asks for waits under its overlay), the console's stop control ends it
 // with the error tab, and closing the console window ends it too, so that the next command
 // runs.
-import { Key } from 'selenium-webdriver';
-import { writeTempFile } from './harness.mjs';
+import { activeTitle, consoleWindows, fruitSheet, openConsole, typeQuery } from './consoleWindow.mjs';
 import { cellTexts, check, clickTool, noOverlay, openedDialog } from './gridPage.mjs';
 
 export const timeout = 90000;
 
-export async function launchOptions(dir) {
-  return { args: [writeTempFile(dir, 'fruit.csv', '1,apple\r\n2,banana\r\n3,\r\n')] };
-}
+export const launchOptions = fruitSheet;
 
 const NEVER_ENDS = 'WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r';
-const handles = { main: null, console: null };
-
-const activeTitle = (app) =>
-  app.exec(`const t = document.querySelector('#sql-editor-tabs [role="tab"].active'); return t ? t.textContent : null`);
-const editorText = (app) =>
-  app.exec(`const v = document.querySelector('.monaco-editor .view-lines');
-            return v ? [...v.children].map((l) => l.textContent).join('\\n').replace(/\\u00a0/g, ' ') : null`);
+const windowPair = consoleWindows();
+const { handles } = windowPair;
 
 // Frames the page painted in `ms` milliseconds, by its own clock.
 const framesIn = (app, ms) =>
@@ -33,39 +25,6 @@ const framesIn = (app, ms) =>
     ms,
   );
 
-async function openConsole(app) {
-  await app.driver.switchTo().window(handles.main);
-  // The toolbar shows once the sheet given on the command line is loaded.
-  await app.waitForElement('[data-testid="tooltip-sql-exec"]', 30000);
-  const before = await app.driver.getAllWindowHandles();
-  await clickTool(app, 'tooltip-sql-exec');
-  handles.console = await app.waitFor(
-    async () => (await app.driver.getAllWindowHandles()).find((h) => !before.includes(h)),
-    { timeout: 15000, message: 'the console window' },
-  );
-  await app.driver.switchTo().window(handles.console);
-  await app.waitForPage();
-  await app.waitForElement('.monaco-editor .view-lines', 20000);
-}
-
-// Types the query into the editor, as a user does, and checks that the editor holds it.
-async function typeQuery(app, query) {
-  await app.waitFor(
-    async () => {
-      await (await app.waitForElement('.monaco-editor .view-lines', 20000)).click();
-      return app.exec(`return !!(document.activeElement && document.activeElement.closest('.monaco-editor'))`);
-    },
-    { timeout: 15000, interval: 300, message: 'the editor to take the focus' },
-  );
-  await app.driver.actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).sendKeys(Key.DELETE).perform();
-  await app.driver.actions().sendKeys(query).perform();
-  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await app.waitFor(async () => (await editorText(app)) === query, {
-    timeout: 10000,
-    message: `the editor to hold ${query} (now ${await editorText(app)})`,
-  });
-}
-
 // Starts the never-ending query with the run button and waits for its stop control.
 async function startForever(app) {
   await (await app.find('[data-testid="run-button"]')).click();
@@ -77,7 +36,7 @@ export const tests = [
     'while a query that never ends runs, the main window paints and its dialogs open and close',
     async (app) => {
       handles.main = await app.driver.getWindowHandle();
-      await openConsole(app);
+      await openConsole(app, windowPair);
       await typeQuery(app, NEVER_ENDS);
       await startForever(app);
 

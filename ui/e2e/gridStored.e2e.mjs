@@ -5,7 +5,17 @@
 // read through the console command, with what the grid showed.
 import { Key } from 'selenium-webdriver';
 import { writeTempFile } from './harness.mjs';
-import { activeTable, cellTexts, check, clickFresh, clickTool, noOverlay, openedDialog, typeInto, waitForRange } from './gridPage.mjs';
+import {
+  activeTable,
+  cellTexts,
+  check,
+  clickFresh,
+  clickTool,
+  noOverlay,
+  openedDialog,
+  typeInto,
+  waitForRange,
+} from './gridPage.mjs';
 
 export const timeout = 120000;
 
@@ -13,19 +23,77 @@ const lines = (rows) => rows.map((r) => `${r.join(',')}\r\n`).join('');
 
 // Column B of the typed sheet holds texts to be written again in column C through the grid;
 // the import types column B, the grid column C, and the two must agree.
-const TYPED = ['-12.50', '007', '12abc', ' 2024-01-31 ', '2024-1-5', '2024-01-31 23:59:60', '1e3', '2030-12-31', 'text'];
+const TYPED = [
+  '-12.50',
+  '007',
+  '12abc',
+  ' 2024-01-31 ',
+  '2024-1-5',
+  '2024-01-31 23:59:60',
+  '1e3',
+  '2030-12-31',
+  'text',
+];
 
 export async function launchOptions(dir) {
   return {
     args: [
       writeTempFile(dir, 'page.csv', lines(Array.from({ length: 150 }, (_, k) => [`t${k + 1}`, `u${k + 1}`]))),
-      writeTempFile(dir, 'wide.csv', lines([['a1', 'b1'], ['a2', 'b2']])),
-      writeTempFile(dir, 'quoted.csv', lines([['a1', 'b1'], ['a2', 'b2'], ['a3', 'b3']])),
+      writeTempFile(
+        dir,
+        'wide.csv',
+        lines([
+          ['a1', 'b1'],
+          ['a2', 'b2'],
+        ]),
+      ),
+      writeTempFile(
+        dir,
+        'quoted.csv',
+        lines([
+          ['a1', 'b1'],
+          ['a2', 'b2'],
+          ['a3', 'b3'],
+        ]),
+      ),
       writeTempFile(dir, 'typed.csv', lines(TYPED.map((t, k) => [String(k + 1), t, 'x']))),
-      writeTempFile(dir, 'dates.csv', lines([['d1', '2024-01-01'], ['d2', '2025-06-01'], ['d3', '2026-01-01']])),
-      writeTempFile(dir, 'sorted.csv', lines([['e', '1'], ['c', '2'], ['a', '3'], ['d', '4'], ['b', '5']])),
-      writeTempFile(dir, 'dropped.csv', lines([['r1', 's1'], ['r2', 's2'], ['r3', 's3']])),
-      writeTempFile(dir, 'keys.csv', lines([['k1', 'l1'], ['k2', 'l2']])),
+      writeTempFile(
+        dir,
+        'dates.csv',
+        lines([
+          ['d1', '2024-01-01'],
+          ['d2', '2025-06-01'],
+          ['d3', '2026-01-01'],
+        ]),
+      ),
+      writeTempFile(
+        dir,
+        'sorted.csv',
+        lines([
+          ['e', '1'],
+          ['c', '2'],
+          ['a', '3'],
+          ['d', '4'],
+          ['b', '5'],
+        ]),
+      ),
+      writeTempFile(
+        dir,
+        'dropped.csv',
+        lines([
+          ['r1', 's1'],
+          ['r2', 's2'],
+          ['r3', 's3'],
+        ]),
+      ),
+      writeTempFile(
+        dir,
+        'keys.csv',
+        lines([
+          ['k1', 'l1'],
+          ['k2', 'l2'],
+        ]),
+      ),
     ],
   };
 }
@@ -51,7 +119,9 @@ async function showTab(app, name) {
     { timeout: 20000, message: `tab ${name}` },
   );
   await tab.click();
-  await app.waitFor(async () => (await activeTable(app)) === (await tab.getAttribute('data-table')), { message: 'tab switch' });
+  await app.waitFor(async () => (await activeTable(app)) === (await tab.getAttribute('data-table')), {
+    message: 'tab switch',
+  });
   return tab.getAttribute('data-table');
 }
 
@@ -97,7 +167,9 @@ async function pasteAt(app, cell) {
 }
 
 const isPending = async (app) =>
-  (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes('bg-warning');
+  (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes(
+    'bg-warning',
+  );
 
 async function applyPending(app) {
   await app.waitFor(() => isPending(app), { message: 'edits pending' });
@@ -127,7 +199,9 @@ async function waitForColumn(app, col, expected, what, timeout = 15000) {
 }
 
 const headerNames = (app) =>
-  app.exec(`return [...document.querySelectorAll('.tab-pane.active .ht_clone_top th .header-name')].map((e) => e.textContent)`);
+  app.exec(
+    `return [...document.querySelectorAll('.tab-pane.active .ht_clone_top th .header-name')].map((e) => e.textContent)`,
+  );
 
 export const tests = [
   [
@@ -158,7 +232,10 @@ export const tests = [
       const stored = (await storedRows(app, table, 'col_1')).map((r) => r[0]);
       const expected = [
         ...Array.from({ length: 98 }, (_, k) => `t${k + 1}`),
-        'P1', 'P2', 'P3', 'P4',
+        'P1',
+        'P2',
+        'P3',
+        'P4',
         ...Array.from({ length: 50 }, (_, k) => `t${k + 101}`),
       ];
       check(same(stored, expected), `stored order around the paste ${JSON.stringify(stored.slice(95, 106))}`);
@@ -177,11 +254,20 @@ export const tests = [
       check(same(names, ['A', 'B']), `headers after the paste ${JSON.stringify(names)}`);
       check(same((await cellTexts(app))[0], ['a1', 'x']), `first row ${JSON.stringify((await cellTexts(app))[0])}`);
       await app.waitFor(
-        () => app.exec(`return [...document.querySelectorAll('.error-toast')].some((t) => t.textContent.includes('3 個の値'))`),
+        () =>
+          app.exec(
+            `return [...document.querySelectorAll('.error-toast')].some((t) => t.textContent.includes('3 個の値'))`,
+          ),
         { message: 'the notice of the values left out' },
       );
       await applyPending(app);
-      check(same(await storedRows(app, table), [['a1', 'x'], ['a2', 'b2']]), 'stored rows equal the grid');
+      check(
+        same(await storedRows(app, table), [
+          ['a1', 'x'],
+          ['a2', 'b2'],
+        ]),
+        'stored rows equal the grid',
+      );
       check(same(await sql(app, `SELECT count(*) FROM pragma_table_info('${table}')`), [['9']]), 'no column added');
     },
   ],
@@ -192,12 +278,21 @@ export const tests = [
       await waitForRange(app, '1-3件');
       await copyText(app, '"あ\tい"\t"改\n行"\n"q""uote"\tx\n');
       await pasteAt(app, await cellWithText(app, 'a1'));
-      await app.waitFor(async () => (await cellTexts(app))[1][0] === 'q"uote', { message: `the pasted cells (${JSON.stringify(await cellTexts(app))})` });
+      await app.waitFor(async () => (await cellTexts(app))[1][0] === 'q"uote', {
+        message: `the pasted cells (${JSON.stringify(await cellTexts(app))})`,
+      });
       const shown = (await cellTexts(app)).slice(0, 3);
       check(shown[0][0] === 'あ\tい' && shown[2][0] === 'a3' && shown[2][1] === 'b3', `grid ${JSON.stringify(shown)}`);
       await applyPending(app);
       const stored = await storedRows(app, table);
-      check(same(stored, [['あ\tい', '改\n行'], ['q"uote', 'x'], ['a3', 'b3']]), `stored ${JSON.stringify(stored)}`);
+      check(
+        same(stored, [
+          ['あ\tい', '改\n行'],
+          ['q"uote', 'x'],
+          ['a3', 'b3'],
+        ]),
+        `stored ${JSON.stringify(stored)}`,
+      );
     },
   ],
   [
@@ -214,7 +309,13 @@ export const tests = [
         `SELECT col_2, col_3, quote(col_2_real), quote(col_3_real), quote(col_2_date), quote(col_3_date)
          FROM "${table}" WHERE deleted_at IS NULL ORDER BY ordinal, id`,
       );
-      check(same(rows.map((r) => r[1]), TYPED), `stored texts ${JSON.stringify(rows.map((r) => r[1]))}`);
+      check(
+        same(
+          rows.map((r) => r[1]),
+          TYPED,
+        ),
+        `stored texts ${JSON.stringify(rows.map((r) => r[1]))}`,
+      );
       const differing = rows.filter((r) => r[2] !== r[3] || r[4] !== r[5]);
       check(differing.length === 0, `companions unlike the import's: ${JSON.stringify(differing)}`);
     },
@@ -239,12 +340,20 @@ export const tests = [
       );
       const order = await openedDialog(app, '.sort-filter-dialog .sort-order');
       await (await order.findElement({ css: 'option[value="asc"]' })).click();
-      await (await (await app.waitForElement('.sort-filter-dialog .sort-type')).findElement({ css: 'option[value="date"]' })).click();
+      await (
+        await (await app.waitForElement('.sort-filter-dialog .sort-type')).findElement({ css: 'option[value="date"]' })
+      ).click();
       await (await app.find('.apply-sort-filter')).click();
       await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the dialog to close' });
       const shown = await waitForColumn(app, 1, ['2025-06-01', '2026-01-01', '2030-12-31'], 'the rows by date');
       const stored = await sql(app, `SELECT col_2 FROM "${table}" WHERE deleted_at IS NULL ORDER BY col_2_date, id`);
-      check(same(stored.map((r) => r[0]), shown), `stored date order ${JSON.stringify(stored)}`);
+      check(
+        same(
+          stored.map((r) => r[0]),
+          shown,
+        ),
+        `stored date order ${JSON.stringify(stored)}`,
+      );
     },
   ],
   [
@@ -255,7 +364,11 @@ export const tests = [
       await typeInto(app, 0, 1, 'edited');
       await app.waitFor(() => isPending(app), { message: 'the edit pending' });
       const sortUp = async () =>
-        (await (await app.findAll('.tab-pane.active .ht_clone_top th .header-wrapper'))[0].findElements({ css: 'button' }))[0];
+        (
+          await (
+            await app.findAll('.tab-pane.active .ht_clone_top th .header-wrapper')
+          )[0].findElements({ css: 'button' })
+        )[0];
       await clickFresh(app, sortUp, 'the sort-up button of A');
       const answer = await openedDialog(app, '.modal.show [data-testid="pending-apply"]');
       // From here React renders late, as on a busy machine, while frames come as usual: the page
@@ -277,7 +390,16 @@ export const tests = [
       const shown = (await cellTexts(app)).map((r) => r[0]);
       check(same(shown, ['a', 'b', 'c', 'd', 'e']), `rows after a while ${JSON.stringify(shown)}`);
       const stored = await sql(app, `SELECT col_1, col_2 FROM "${table}" WHERE deleted_at IS NULL ORDER BY col_1`);
-      check(same(stored, [['a', '3'], ['b', '5'], ['c', '2'], ['d', '4'], ['e', 'edited']]), `stored ${JSON.stringify(stored)}`);
+      check(
+        same(stored, [
+          ['a', '3'],
+          ['b', '5'],
+          ['c', '2'],
+          ['d', '4'],
+          ['e', 'edited'],
+        ]),
+        `stored ${JSON.stringify(stored)}`,
+      );
     },
   ],
   [
@@ -289,9 +411,15 @@ export const tests = [
       await clickTool(app, 'tooltip-sql-select');
       const note = await app.waitForElement('.tab-pane.active [data-testid="page-load-failure"]');
       const text = await note.getText();
-      check(text.includes('データを取得できませんでした。') && text.includes(`no such table: ${table}`), `failure note ${text}`);
+      check(
+        text.includes('データを取得できませんでした。') && text.includes(`no such table: ${table}`),
+        `failure note ${text}`,
+      );
       await app.waitFor(
-        () => app.exec(`return [...document.querySelectorAll('.error-toast')].some((t) => t.textContent.includes('データを取得できませんでした。'))`),
+        () =>
+          app.exec(
+            `return [...document.querySelectorAll('.error-toast')].some((t) => t.textContent.includes('データを取得できませんでした。'))`,
+          ),
         { message: 'the failure notice' },
       );
       const rows = (await cellTexts(app)).flat().filter((t) => t.trim() !== '');
@@ -302,9 +430,12 @@ export const tests = [
       await sql(app, `ALTER TABLE "${table}_gone" RENAME TO "${table}"`);
       await clickTool(app, 'tooltip-sql-select');
       await app.waitFor(async () => (await cellTexts(app))[0]?.[0] === 'r1', { message: 'the rows again' });
-      await app.waitFor(async () => (await app.findAll('.tab-pane.active [data-testid="page-load-failure"]')).length === 0, {
-        message: 'the failure note to go',
-      });
+      await app.waitFor(
+        async () => (await app.findAll('.tab-pane.active [data-testid="page-load-failure"]')).length === 0,
+        {
+          message: 'the failure note to go',
+        },
+      );
     },
   ],
   [
@@ -316,7 +447,9 @@ export const tests = [
       await app.waitFor(() => isPending(app), { message: 'the edit pending' });
       await showTab(app, 'dropped.csv');
       await showTab(app, 'keys.csv');
-      await app.waitFor(async () => (await cellTexts(app))[0]?.[1] === 'typed', { message: 'the edit after the switch' });
+      await app.waitFor(async () => (await cellTexts(app))[0]?.[1] === 'typed', {
+        message: 'the edit after the switch',
+      });
       // The focus is on the tab just clicked.
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
       await app.waitFor(async () => (await cellTexts(app))[0]?.[1] === 'l1', { message: 'the edit undone' });
@@ -324,16 +457,26 @@ export const tests = [
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('y').keyUp(Key.CONTROL).perform();
       await app.waitFor(async () => (await cellTexts(app))[0]?.[1] === 'typed', { message: 'the edit redone' });
       await applyPending(app);
-      check(same(await storedRows(app, table), [['k1', 'typed'], ['k2', 'l2']]), 'stored rows equal the grid');
+      check(
+        same(await storedRows(app, table), [
+          ['k1', 'typed'],
+          ['k2', 'l2'],
+        ]),
+        'stored rows equal the grid',
+      );
       // Tab from the tab reaches its close mark; Enter closes the sheet.
       await (await app.find(`.sheet-tab[data-table="${table}"]`)).click();
       await app.driver.actions().sendKeys(Key.TAB).perform();
       check(
-        await app.exec(`return document.activeElement?.classList.contains('sheet-tab-close') && !!document.activeElement.closest('[data-table="${table}"]')`),
+        await app.exec(
+          `return document.activeElement?.classList.contains('sheet-tab-close') && !!document.activeElement.closest('[data-table="${table}"]')`,
+        ),
         'the close mark has the focus',
       );
       await app.driver.actions().sendKeys(Key.ENTER).perform();
-      await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, { message: 'the sheet to close' });
+      await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, {
+        message: 'the sheet to close',
+      });
     },
   ],
 ];

@@ -8,63 +8,25 @@
 //   await app.screenshot()                     -> { png, width, height, pixels, stats }
 //   await app.waitFor(async () => ..., { timeout, message })
 //   await app.close()
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
+//
+// This file holds the WebDriver session (launch() and App); its parts live in harness/: the
+// time limits (wait.mjs), the paths and temporary files (paths.mjs), the processes it starts
+// (processes.mjs), the X server (display.mjs), the native windows through xdotool
+// (nativeWindows.mjs) and the C helpers they use (tools.mjs). Everything the tests take from
+// the harness is exported from here.
+import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { Builder, By, Capabilities, until } from 'selenium-webdriver';
+import { startDisplay, stopDisplay } from './harness/display.mjs';
+import * as native from './harness/nativeWindows.mjs';
+import { APP_ORIGIN, ARTIFACTS, PROGRAM, ROOT, makeTempDir, writeTempFile } from './harness/paths.mjs';
+import { startProcess, stopProcess } from './harness/processes.mjs';
+import { waitFor, withTimeout } from './harness/wait.mjs';
 import { decodePng, imageStats } from './png.mjs';
 
 export { By, until };
-export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-export const ARTIFACTS = join(ROOT, 'ui/e2e/artifacts');
-export const PROGRAM = process.env.GRIDLARK_BINARY || join(ROOT, 'build/gridlark');
-export const APP_ORIGIN = 'app://localhost';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-export async function withTimeout(promise, ms, what) {
-  let timer;
-  const limit = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms: ${what}`)), ms);
-  });
-  try {
-    return await Promise.race([promise, limit]);
-  } finally {
-    clearTimeout(timer);
-  }
-}
-
-// Polls `check` until it answers something truthy; answers that value.
-export async function waitFor(check, { timeout = 10000, interval = 100, message = 'condition' } = {}) {
-  const deadline = Date.now() + timeout;
-  let lastError;
-  for (;;) {
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch (e) {
-      lastError = e;
-    }
-    if (Date.now() > deadline) {
-      throw new Error(`timed out after ${timeout} ms waiting for ${message}${lastError ? `: ${lastError.message}` : ''}`);
-    }
-    await sleep(interval);
-  }
-}
-
-export function makeTempDir(prefix = 'gridlark-e2e-') {
-  return mkdtempSync(join(tmpdir(), prefix));
-}
-
-export function writeTempFile(dir, name, content) {
-  const path = join(dir, name);
-  mkdirSync(dirname(path), { recursive: true });
-  writeFileSync(path, content);
-  return path;
-}
+export { APP_ORIGIN, ARTIFACTS, PROGRAM, ROOT, makeTempDir, writeTempFile, startDisplay, stopDisplay, waitFor, withTimeout };
 
 function freePort() {
   return new Promise((resolvePort, reject) => {
@@ -76,87 +38,6 @@ function freePort() {
       server.close(() => resolvePort(port));
     });
   });
-}
-
-function startProcess(command, args, env) {
-  // Its own process group, so that close() ends it with everything it started.
-  const child = spawn(command, args, { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  const keep = (chunk) => {
-    output = (output + chunk.toString()).slice(-20000);
-  };
-  child.stdout.on('data', keep);
-  child.stderr.on('data', keep);
-  const exited = new Promise((r) => child.on('exit', (code, signal) => r({ code, signal })));
-  const proc = { child, exited, output: () => output };
-  started.add(proc);
-  exited.then(() => started.delete(proc));
-  child.on('error', (e) => keep(`\n${command}: ${e.message}\n`));
-  return proc;
-}
-
-async function stopProcess(proc, ms = 3000) {
-  if (!proc || proc.child.exitCode !== null || proc.child.signalCode !== null) return;
-  try {
-    process.kill(-proc.child.pid, 'SIGTERM');
-  } catch {
-    return;
-  }
-  const done = await Promise.race([proc.exited.then(() => true), sleep(ms).then(() => false)]);
-  if (!done) {
-    try {
-      process.kill(-proc.child.pid, 'SIGKILL');
-    } catch {
-      /* already gone */
-    }
-    await Promise.race([proc.exited, sleep(ms)]);
-  }
-}
-
-// Everything started here goes when this process goes, however it ends.
-const started = new Set();
-function killStarted() {
-  for (const proc of started) {
-    try {
-      process.kill(-proc.child.pid, 'SIGKILL');
-    } catch {
-      /* already gone */
-    }
-  }
-  started.clear();
-}
-process.on('exit', killStarted);
-for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
-  process.on(signal, () => {
-    killStarted();
-    process.exit(128 + (signal === 'SIGINT' ? 2 : signal === 'SIGTERM' ? 15 : 1));
-  });
-}
-
-// One X server per run; its display number is chosen among free ones.
-let xserver = null;
-export async function startDisplay() {
-  if (xserver) return xserver.display;
-  for (let n = 90 + (process.pid % 100); n < 400; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const proc = startProcess('Xvfb', [`:${n}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], process.env);
-    const up = await waitFor(() => existsSync(`/tmp/.X11-unix/X${n}`) || proc.child.exitCode !== null, {
-      timeout: 10000,
-      message: 'Xvfb',
-    }).catch(() => false);
-    if (up && proc.child.exitCode === null) {
-      xserver = { proc, display: `:${n}` };
-      return xserver.display;
-    }
-    await stopProcess(proc);
-  }
-  throw new Error('no free X display for Xvfb');
-}
-
-export async function stopDisplay() {
-  if (!xserver) return;
-  await stopProcess(xserver.proc);
-  xserver = null;
 }
 
 // `program`: another build of the program (a benchmark's baseline); this build by default.
@@ -221,6 +102,25 @@ export class App {
     return withTimeout(this.driver.executeAsyncScript(script, ...args), 35000, `async script: ${String(script).slice(0, 80)}`);
   }
 
+  // Runs `fn`, a function of a page-script module (pageScripts/), in the page with `args` and
+  // answers its result; the function is sent as its source, so it may use only its arguments
+  // and the page's globals.
+  run(fn, ...args) {
+    return this.exec(`return (${fn}).apply(null, arguments)`, ...args);
+  }
+
+  // The same for a function that answers a promise; a rejection answers { error: text }.
+  runAsync(fn, ...args) {
+    return this.execAsync(
+      `const done = arguments[arguments.length - 1];
+       const args = [].slice.call(arguments, 0, -1);
+       Promise.resolve()
+         .then(() => (${fn}).apply(null, args))
+         .then(done, (e) => done({ error: String(e) }));`,
+      ...args,
+    );
+  }
+
   // Calls a command from the page through the layer's channel; { ok: answer } or { err: text }.
   invoke(command, args = {}) {
     return this.execAsync(
@@ -254,106 +154,34 @@ export class App {
     if (r.err) throw new Error(r.err);
   }
 
-  // Native windows (the real dialogs) under the test display, through xdotool.
+  // Native windows (the real dialogs) under the test display, through xdotool: see
+  // harness/nativeWindows.mjs.
   xdotool(...args) {
-    return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: this.display }, timeout: 10000 })
-      .toString()
-      .trim();
+    return native.xdotool(this.display, ...args);
   }
 
-  // The X window id of the first window titled exactly `title`, once it is shown.
   nativeWindow(title, timeout = 10000) {
-    const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
-    return waitFor(
-      () => {
-        try {
-          return this.xdotool('search', '--onlyvisible', '--name', pattern).split('\n')[0] || null;
-        } catch {
-          return null; // xdotool exits 1 while nothing matches
-        }
-      },
-      { timeout, message: `a window titled ${title}` },
-    );
+    return native.nativeWindow(this.display, title, timeout);
   }
 
-  // Keys (xdotool names: "Return", "Escape", "ctrl+l") or text typed into a native window.
   keys(windowId, ...names) {
-    this.xdotool('windowfocus', '--sync', windowId);
-    this.xdotool('key', '--window', windowId, ...names);
+    native.keys(this.display, windowId, ...names);
   }
 
   typeText(windowId, text) {
-    this.xdotool('windowfocus', '--sync', windowId);
-    this.xdotool('type', '--window', windowId, '--delay', '20', text);
+    native.typeText(this.display, windowId, text);
   }
 
-  // Finds the window titled `title` and sends it keys (and text first, if given). A dialog may
-  // replace its X window while it settles, so a vanished window is looked up again.
-  async inWindow(title, { text, keys = [] } = {}) {
-    let lastError;
-    for (let attempt = 0; attempt < 5; attempt++) {
-      try {
-        const id = await this.nativeWindow(title);
-        if (text) {
-          this.typeText(id, text);
-          await new Promise((r) => setTimeout(r, 300));
-        }
-        if (keys.length) this.keys(id, ...keys);
-        return;
-      } catch (e) {
-        lastError = e;
-        await new Promise((r) => setTimeout(r, 300));
-      }
-    }
-    throw lastError;
+  inWindow(title, options) {
+    return native.inWindow(this.display, title, options);
   }
 
-  // Drags `paths` from a small helper window (tools/drag_source.c, built on first use) and
-  // drops them at `to` (screen coordinates; the main window sits at the top left), so the drop
-  // goes through the window system's drag and drop like a user's.
-  async dragFiles(paths, { to = { x: 400, y: 300 } } = {}) {
-    const source = join(ROOT, 'ui/e2e/tools/drag_source.c');
-    const binary = join(ARTIFACTS, 'drag_source');
-    if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
-      mkdirSync(ARTIFACTS, { recursive: true });
-      const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']).toString().trim().split(/\s+/);
-      execFileSync('cc', ['-O1', '-o', binary, source, ...flags], { timeout: 60000 });
-    }
-    const helper = startProcess(binary, paths, { ...process.env, DISPLAY: this.display, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' });
-    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-    try {
-      const id = await this.nativeWindow('drag-source');
-      const from = { x: 1100, y: 160 }; // inside the helper, which places itself at 1000,100
-      this.xdotool('mousemove', String(from.x), String(from.y));
-      await pause(200);
-      this.xdotool('mousedown', '1');
-      await pause(200);
-      const steps = 20;
-      for (let i = 1; i <= steps; i++) {
-        const x = Math.round(from.x + ((to.x - from.x) * i) / steps);
-        const y = Math.round(from.y + ((to.y - from.y) * i) / steps);
-        this.xdotool('mousemove', String(x), String(y));
-        await pause(40);
-      }
-      await pause(300);
-      this.xdotool('mouseup', '1');
-      await pause(300);
-      return id;
-    } finally {
-      await stopProcess(helper);
-    }
+  dragFiles(paths, options) {
+    return native.dragFiles(this.display, paths, options);
   }
 
-  // Asks the native window `windowId` to close as the window manager does for its close
-  // button (tools/close_request.c, built on first use).
   requestClose(windowId) {
-    const source = join(ROOT, 'ui/e2e/tools/close_request.c');
-    const binary = join(ARTIFACTS, 'close_request');
-    if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
-      mkdirSync(ARTIFACTS, { recursive: true });
-      execFileSync('cc', ['-O1', '-o', binary, source, '-lX11'], { timeout: 60000 });
-    }
-    execFileSync(binary, [String(windowId)], { env: { ...process.env, DISPLAY: this.display }, timeout: 10000 });
+    native.requestClose(this.display, windowId);
   }
 
   // Resolves after the page has drawn two more frames, so a screenshot shows the latest state.

@@ -17,6 +17,7 @@ vi.mock('@monaco-editor/react', async () => {
         editor.addCommand = (keys, fn) => editor.commands.set(keys, fn);
         editors.push(editor);
         onMount(editor, monaco);
+        // eslint-disable-next-line react-hooks/exhaustive-deps -- made once, as the real editor is
       }, []);
       return (
         <textarea data-testid="editor" value={value} onChange={(e) => onChange(e.target.value)} />

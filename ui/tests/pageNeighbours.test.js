@@ -26,7 +26,16 @@ describe('a page with its neighbours', () => {
     ['the first page of a longer sheet', 0, 100, answer(1, 101), 1, 100, null, 1010],
     ['the last, short page', 100, 100, answer(100, 51), 101, 50, 1000, null],
     ['a middle page', 100, 10, answer(100, 12), 101, 10, 1000, 1110],
-    ['a page that starts past the last row keeps only the row before it', 150, 100, answer(150, 1), null, 0, 1500, null],
+    [
+      'a page that starts past the last row keeps only the row before it',
+      150,
+      100,
+      answer(150, 1),
+      null,
+      0,
+      1500,
+      null,
+    ],
     ['all rows', 0, 0, answer(1, 150), 1, 150, null, null],
   ])('%s', (_, offset, limit, got, firstRow, rows, before, after) => {
     const { page, bounds } = splitNeighbours(got, offset, limit);

@@ -244,7 +244,6 @@ export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
                   {conditions.map((condition, index) => (
                     <ConditionBox
                       // Conditions have no identity of their own; their place is their key.
-                      // eslint-disable-next-line react/no-array-index-key
                       key={index}
                       number={index + 1}
                       condition={condition}

@@ -5,6 +5,8 @@
 // The grid takes a key only while no dialog, menu or search bar is open, and only when the key
 // is aimed at the grid itself: the page, the grid's own elements, or the library's hidden copy
 // and paste field, which holds the focus while a cell is selected.
+import { isDialogTabKey } from './shortcuts.js';
+
 const OPEN_LAYERS = '.modal.show, .modal-backdrop, .dropdown-menu.show, .search-bar, [data-testid="loading-overlay"]';
 const CONTROLS = 'input, select, textarea, button, a[href], [contenteditable="true"], [role="dialog"], .dropdown';
 const GRID_FOCUS_ID = 'HandsontableCopyPaste';
@@ -28,7 +30,7 @@ function visible(element) {
 // Tab and Shift+Tab go round the controls of the open dialog (the last one opened) and never
 // leave it for the page below.
 export function trapDialogTab(event, doc = document) {
-  if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey) return;
+  if (!isDialogTabKey(event)) return;
   const dialogs = doc.querySelectorAll('.modal.show');
   const dialog = dialogs[dialogs.length - 1];
   if (!dialog) return;

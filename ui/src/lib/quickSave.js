@@ -28,15 +28,15 @@ export function quickSaveExportArgs(filename, table, columns) {
 // Resolves with the chosen path once the export has been started, or null when nothing was
 // written (cancelled, or a step failed). A failure goes to the web view's console and, through
 // onError({ name, message }), to the user; onSaved(table, path) tells of a started export.
-export async function quickSave(file, { onError = () => {}, onSaved = () => {} } = {}) {
-  if (!file) return null;
+export async function quickSave(sheet, { onError = () => {}, onSaved = () => {} } = {}) {
+  if (!sheet) return null;
   const fail = (what, error) => {
-    onError({ name: file.name, action: 'save', message: `（${what}）${String(error?.message ?? error)}` });
+    onError({ name: sheet.name, action: 'save', message: `（${what}）${String(error?.message ?? error)}` });
     return null;
   };
   let columns;
   try {
-    const info = await invoke('invoke_info', { table: file.table });
+    const info = await invoke('invoke_info', { table: sheet.table });
     columns = exportColumns(info?.columns);
   } catch (error) {
     console.error('カラム情報取得エラー:', error);
@@ -52,7 +52,7 @@ export async function quickSave(file, { onError = () => {}, onSaved = () => {} }
   let path;
   try {
     path = await saveDialog({
-      defaultPath: `${folder}/${quickSaveFileName(file.name)}`,
+      defaultPath: `${folder}/${quickSaveFileName(sheet.name)}`,
       filters: [{ name: 'CSVファイル', extensions: ['csv'] }],
     });
   } catch (error) {
@@ -61,12 +61,12 @@ export async function quickSave(file, { onError = () => {}, onSaved = () => {} }
   }
   if (!path) return null;
   try {
-    await invoke('invoke_export', quickSaveExportArgs(path, file.table, columns));
+    await invoke('invoke_export', quickSaveExportArgs(path, sheet.table, columns));
   } catch (error) {
     console.error('CSV保存エラー:', error);
     return fail('書き出しを始められません', error);
   }
   console.log('CSV保存完了:', path);
-  onSaved(file.table, path);
+  onSaved(sheet.table, path);
   return path;
 }

@@ -16,32 +16,32 @@ export const initialSheetState = Object.freeze({
 
 // Whenever the list is not empty and the active table names none of its entries, the first
 // entry becomes active: the first sheet added to an empty list is shown, later ones are not.
-export function applyListRule(files, active) {
-  if (files.length > 0 && !files.some((file) => file.table === active)) {
-    return files[0].table;
+export function applyListRule(sheets, active) {
+  if (sheets.length > 0 && !sheets.some((sheet) => sheet.table === active)) {
+    return sheets[0].table;
   }
   return active;
 }
 
 // After a close: judged by the list and active table of the moment the close mark was clicked.
-export function activeAfterRemoval(remaining, clickedFiles, clickedActive, table) {
-  if (clickedFiles.length === 1 && clickedFiles[0].table === table) return '';
+export function activeAfterRemoval(remaining, clickedSheets, clickedActive, table) {
+  if (clickedSheets.length === 1 && clickedSheets[0].table === table) return '';
   if (clickedActive === table) return remaining.length > 0 ? remaining[0].table : '';
   return clickedActive;
 }
 
 // A rename replaces the entry in place with a new table name; the active choice follows it.
 function followRename(prev, next, active) {
-  if (next.some((file) => file.table === active)) return active;
-  const index = prev.findIndex((file) => file.table === active);
+  if (next.some((sheet) => sheet.table === active)) return active;
+  const index = prev.findIndex((sheet) => sheet.table === active);
   if (index < 0 || prev.length !== next.length) return active;
   const moved = next[index];
-  if (moved && !prev.some((file) => file.table === moved.table)) return moved.table;
+  if (moved && !prev.some((sheet) => sheet.table === moved.table)) return moved.table;
   return active;
 }
 
-function withFiles(state, files, active = state.active) {
-  return { ...state, files, active: applyListRule(files, active) };
+function withSheets(state, sheets, active = state.active) {
+  return { ...state, files: sheets, active: applyListRule(sheets, active) };
 }
 
 function pushError(state, error) {
@@ -53,13 +53,13 @@ function pushError(state, error) {
 }
 
 // A failed sheet keeps its failure when the "emit-open" that always follows an import arrives.
-function markLoaded(files, table) {
-  return files.map((file) => (file.table === table && file.status !== 'failed' ? { ...file, status: 'loaded' } : file));
+function markLoaded(sheets, table) {
+  return sheets.map((sheet) => (sheet.table === table && sheet.status !== 'failed' ? { ...sheet, status: 'loaded' } : sheet));
 }
 
 // A sheet whose import or building failed: shown as failed, with the reason, and takes no edit.
-function markFailed(files, table, failure) {
-  return files.map((file) => (file.table === table ? { ...file, status: 'failed', failure } : file));
+function markFailed(sheets, table, failure) {
+  return sheets.map((sheet) => (sheet.table === table ? { ...sheet, status: 'failed', failure } : sheet));
 }
 
 // What a failure of background work on a table was: its own import (a sheet still loading, or
@@ -95,7 +95,7 @@ export function sheetListReducer(state, action) {
         ...(action.path ? { path: action.path } : {}),
         ...(failure ? { failure: failure.message } : {}),
       };
-      const next = withFiles(state, [...state.files, entry]);
+      const next = withSheets(state, [...state.files, entry]);
       const importAction = action.path || action.status === 'loading' ? 'read' : 'create';
       return {
         ...next,
@@ -113,16 +113,16 @@ export function sheetListReducer(state, action) {
       };
     }
     case 'opened': {
-      if (!state.files.some((file) => file.table === action.table)) {
+      if (!state.files.some((sheet) => sheet.table === action.table)) {
         if (state.openedEarly.includes(action.table)) return state;
         return { ...state, openedEarly: [...state.openedEarly, action.table] };
       }
       // A new record also for an entry already loaded: the grid view reloads on it.
-      return withFiles(state, markLoaded(state.files, action.table));
+      return withSheets(state, markLoaded(state.files, action.table));
     }
     case 'failed': {
       const table = action.table ?? '';
-      const entry = table ? state.files.find((file) => file.table === table) : undefined;
+      const entry = table ? state.files.find((sheet) => sheet.table === table) : undefined;
       const kind = failedAction(entry, action);
       if (entry) {
         // Only the sheet's own import (or building) ends in a failed sheet: one still loading,
@@ -130,7 +130,7 @@ export function sheetListReducer(state, action) {
         // same record: a new one would make its view load again and throw away the edits not
         // applied yet, and a sheet still importing must go on loading.
         const ends = entry.status !== 'failed' && (kind === 'read' ? entry.status === 'loading' : kind === 'create');
-        const next = ends && !action.action ? withFiles(state, markFailed(state.files, table, action.message ?? '')) : state;
+        const next = ends && !action.action ? withSheets(state, markFailed(state.files, table, action.message ?? '')) : state;
         // The payload of an import and of an export look alike; a failed export keeps its
         // target's name beside the sheet's so that the user can tell which one failed.
         return pushError(next, { table, name: entry.name, file: action.file ?? '', message: action.message, action: kind });
@@ -150,9 +150,9 @@ export function sheetListReducer(state, action) {
     case 'dismissError':
       return { ...state, errors: state.errors.filter((error) => error.id !== action.id) };
     case 'update': {
-      const files = typeof action.update === 'function' ? action.update(state.files) : action.update;
-      if (files === state.files) return state;
-      return withFiles(state, files, followRename(state.files, files, state.active));
+      const sheets = typeof action.update === 'function' ? action.update(state.files) : action.update;
+      if (sheets === state.files) return state;
+      return withSheets(state, sheets, followRename(state.files, sheets, state.active));
     }
     case 'activate': {
       // A function chooses from the latest list (a close picks the first remaining sheet).

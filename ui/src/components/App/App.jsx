@@ -1,15 +1,7 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { ToastContainer } from 'react-bootstrap';
-import {
-  closeWindow,
-  getVersion,
-  invoke,
-  listen,
-  onCloseRequested,
-  onFileDrop,
-  openDialog,
-  setTitle,
-} from '../../client/index.js';
+import { closeWindow, getVersion, invoke, onCloseRequested, onFileDrop, openDialog, setTitle } from '../../client/index.js';
+import { useEvent, useSubscription } from '../../hooks/useEvent.js';
 import { createdSheetName, fileNameFromPath } from '../../lib/names.js';
 import { initialSheetState, sheetListReducer } from '../../lib/sheetList.js';
 import { installKeyPolicy } from '../../lib/keyPolicy.js';
@@ -23,18 +15,6 @@ import NewSheetDialog from '../NewSheetDialog.jsx';
 import ErrorToasts, { TOAST_CONTAINER_CLASS, TOAST_LAYER } from '../ErrorToasts.jsx';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
-
-// Resolves a listener's stop function even when the component went away before it arrived.
-function keepUnlisten(promise, stops) {
-  promise.then(
-    (stop) => {
-      if (stops.closed) stop();
-      else stops.list.push(stop);
-    },
-    (error) => console.error('イベント登録エラー:', error),
-  );
-  return promise;
-}
 
 // The main window's root: the open sheets, the active one, and the start screen or the tabs.
 export default function App() {
@@ -137,10 +117,39 @@ export default function App() {
     if (files.length === 0) setStatus((prev) => (prev.selected.length ? { ...prev, selected: [] } : prev));
   }, [files.length]);
 
+  useSubscription(onFileDrop, (event) => {
+    for (const path of event?.paths ?? []) openPath(path);
+  });
+  const openedRef = useEvent('emit-open', (event) => dispatch({ type: 'opened', table: event.payload }));
+  useEvent('emit-finish', () => {
+    const done = exportsRef.current.shift();
+    if (!done) return;
+    unsavedRef.current.delete(done.table);
+    if (done.notice) dispatch({ type: 'notice', name: 'CSVを保存しました', message: done.path });
+  });
+  useSubscription(onCloseRequested, () => {
+    const { files: list, pendingTables: pending, status: now } = stateRef.current;
+    const ask = closeQuestion(list, pending, now.isInFileBase ? new Set() : unsavedRef.current);
+    if (ask) setCloseAsk(ask);
+    else closeWindow().catch((error) => console.error('ウィンドウを閉じられません:', error));
+  });
+  const failedRef = useEvent('emit-error', (event) => {
+    const payload = event.payload ?? {};
+    // A failed export leaves the sheet as unsaved as it was.
+    const at = exportsRef.current.findIndex((e) => payload.file && e.path === payload.file);
+    if (at >= 0) exportsRef.current.splice(at, 1);
+    dispatch({
+      type: 'failed',
+      table: payload.table ?? '',
+      file: payload.file ? fileNameFromPath(payload.file) : '',
+      path: payload.file ?? '',
+      message: payload.message ?? '',
+    });
+  });
+
   useEffect(() => {
     if (startedRef.current) return undefined;
     startedRef.current = true;
-    const stops = { list: [], closed: false };
 
     getVersion()
       .then((version) => setTitle(`Gridlark v${version}`))
@@ -151,54 +160,9 @@ export default function App() {
     const onScheme = (event) => setTheme(event.matches ? 'dark' : 'light');
     media?.addEventListener?.('change', onScheme);
 
-    keepUnlisten(
-      onFileDrop((event) => {
-        for (const path of event?.paths ?? []) openPath(path);
-      }),
-      stops,
-    );
-
     // The events are listened to before the command line's files are opened, so that a small
     // file that finishes at once cannot slip past the listener.
-    const opened = keepUnlisten(
-      listen('emit-open', (event) => dispatch({ type: 'opened', table: event.payload })),
-      stops,
-    );
-    keepUnlisten(
-      listen('emit-finish', () => {
-        const done = exportsRef.current.shift();
-        if (!done) return;
-        unsavedRef.current.delete(done.table);
-        if (done.notice) dispatch({ type: 'notice', name: 'CSVを保存しました', message: done.path });
-      }),
-      stops,
-    );
-    keepUnlisten(
-      onCloseRequested(() => {
-        const { files: list, pendingTables: pending, status: now } = stateRef.current;
-        const ask = closeQuestion(list, pending, now.isInFileBase ? new Set() : unsavedRef.current);
-        if (ask) setCloseAsk(ask);
-        else closeWindow().catch((error) => console.error('ウィンドウを閉じられません:', error));
-      }),
-      stops,
-    );
-    const failed = keepUnlisten(
-      listen('emit-error', (event) => {
-        const payload = event.payload ?? {};
-        // A failed export leaves the sheet as unsaved as it was.
-        const at = exportsRef.current.findIndex((e) => payload.file && e.path === payload.file);
-        if (at >= 0) exportsRef.current.splice(at, 1);
-        dispatch({
-          type: 'failed',
-          table: payload.table ?? '',
-          file: payload.file ? fileNameFromPath(payload.file) : '',
-          path: payload.file ?? '',
-          message: payload.message ?? '',
-        });
-      }),
-      stops,
-    );
-    Promise.allSettled([opened, failed]).then(() =>
+    Promise.allSettled([openedRef.current, failedRef.current]).then(() =>
       invoke('invoke_init').then(
         (paths) => {
           for (const path of paths ?? []) openPath(path);
@@ -212,14 +176,12 @@ export default function App() {
     setStarting(false);
 
     return () => {
-      stops.closed = true;
-      for (const stop of stops.list) stop();
       media?.removeEventListener?.('change', onScheme);
       removePolicy();
       removeTabTrap();
       startedRef.current = false;
     };
-  }, [openPath]);
+  }, [openPath, openedRef, failedRef]);
 
   return (
     <>

@@ -6,21 +6,21 @@ import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from '../ErrorToasts.jsx';
 // Further toasts of the same corner (the error toasts) come as children, below these.
 export default function LoadingToasts({ files, children }) {
   const [dismissed, setDismissed] = useState([]);
-  const loading = files.filter((file) => file.status === 'loading' && !dismissed.includes(file.table));
+  const loading = files.filter((sheet) => sheet.status === 'loading' && !dismissed.includes(sheet.table));
   return (
     <ToastContainer position="bottom-end" className={TOAST_CONTAINER_CLASS} style={{ zIndex: TOAST_LAYER }}>
-      {loading.map((file) => (
+      {loading.map((sheet) => (
         <Toast
-          key={file.table}
+          key={sheet.table}
           className="loading-toast"
-          onClose={() => setDismissed((prev) => (prev.includes(file.table) ? prev : [...prev, file.table]))}
+          onClose={() => setDismissed((prev) => (prev.includes(sheet.table) ? prev : [...prev, sheet.table]))}
         >
           <Toast.Header>
             <small className="me-auto">読み込み中...</small>
           </Toast.Header>
           <Toast.Body>
             <span className="spinner me-2" />
-            {file.name}
+            {sheet.name}
           </Toast.Body>
         </Toast>
       ))}

@@ -8,6 +8,7 @@ import { tabLabels } from '../../lib/names.js';
 import { activeAfterRemoval } from '../../lib/sheetList.js';
 import { quickSave } from '../../lib/quickSave.js';
 import { revealTab } from '../../lib/tabStrip.js';
+import { isQuickSaveKey } from '../../lib/shortcuts.js';
 import SheetView from '../SheetView/SheetView.jsx';
 import FailedSheet from './FailedSheet.jsx';
 import StatusBar from '../StatusBar/StatusBar.jsx';
@@ -51,32 +52,32 @@ export default function SheetTabs({
   }, []);
 
   const removeSheet = useCallback(
-    (table, clickedFiles, clickedActive) => {
+    (table, clickedSheets, clickedActive) => {
       invoke('invoke_remove', { table })
         .then(() => {
-          setFiles((prev) => prev.filter((file) => file.table !== table));
-          setActive((latest) => activeAfterRemoval(latest, clickedFiles, clickedActive, table));
+          setFiles((prev) => prev.filter((sheet) => sheet.table !== table));
+          setActive((latest) => activeAfterRemoval(latest, clickedSheets, clickedActive, table));
         })
         .catch((error) => console.error('シート削除エラー:', error));
     },
     [setFiles, setActive],
   );
 
-  const onCloseMark = (event, file) => {
+  const onCloseMark = (event, sheet) => {
     event.preventDefault();
     event.stopPropagation();
-    if (file.status === 'loading') {
-      setClosing((prev) => (prev.includes(file.table) ? prev : [...prev, file.table]));
+    if (sheet.status === 'loading') {
+      setClosing((prev) => (prev.includes(sheet.table) ? prev : [...prev, sheet.table]));
       return;
     }
-    const clickedFiles = files;
+    const clickedSheets = files;
     const clickedActive = active;
-    const close = () => removeSheet(file.table, clickedFiles, clickedActive);
+    const close = () => removeSheet(sheet.table, clickedSheets, clickedActive);
     // A sheet with edits not applied is asked about, in its own view, which is mounted (shown
     // or kept hidden) for as long as it holds them.
-    const view = viewsRef.current.get(file.table);
+    const view = viewsRef.current.get(sheet.table);
     if (view?.hasPending()) {
-      if (file.table !== active) setActive(file.table);
+      if (sheet.table !== active) setActive(sheet.table);
       view.guard(close);
       return;
     }
@@ -86,13 +87,13 @@ export default function SheetTabs({
   useEffect(() => {
     if (closing.length === 0) return;
     const ready = closing.filter((table) => {
-      const entry = files.find((file) => file.table === table);
+      const entry = files.find((sheet) => sheet.table === table);
       return !entry || entry.status !== 'loading';
     });
     if (ready.length === 0) return;
     setClosing((prev) => prev.filter((table) => !ready.includes(table)));
     for (const table of ready) {
-      if (files.some((file) => file.table === table)) removeSheet(table, files, active);
+      if (files.some((sheet) => sheet.table === table)) removeSheet(table, files, active);
     }
   }, [closing, files, active, removeSheet]);
 
@@ -101,10 +102,10 @@ export default function SheetTabs({
   const savingRef = useRef(false);
   useEffect(() => {
     const onKeyDown = (event) => {
-      if (!event.ctrlKey || event.code !== 'KeyS') return;
+      if (!isQuickSaveKey(event)) return;
       event.preventDefault();
       if (event.repeat || savingRef.current) return;
-      const shown = files.find((file) => file.table === active);
+      const shown = files.find((sheet) => sheet.table === active);
       // A sheet whose file could not be read has nothing to save.
       if (shown?.status === 'failed') return;
       savingRef.current = true;
@@ -138,7 +139,7 @@ export default function SheetTabs({
   const labels = tabLabels(files.map((file) => file.name));
 
   // The active sheet's view, and hidden behind it the views of sheets whose edits are not applied.
-  const mounted = files.filter((file) => file.table === active || pendingTables[file.table] > 0);
+  const mounted = files.filter((sheet) => sheet.table === active || pendingTables[sheet.table] > 0);
 
   // The sheet menu is never taller than the window and scrolls; it opens with the active sheet
   // in view.
@@ -150,21 +151,21 @@ export default function SheetTabs({
     <>
       <div className="sheet-tab-content-area">
         <div className="tab-content">
-          {mounted.map((file) => (
+          {mounted.map((sheet) => (
             <div
-              key={`tab-${file.table}`}
-              className={file.table === active ? 'tab-pane active show' : 'tab-pane'}
+              key={`tab-${sheet.table}`}
+              className={sheet.table === active ? 'tab-pane active show' : 'tab-pane'}
               role="tabpanel"
             >
-              {file.status === 'failed' ? (
-                <FailedSheet file={file} />
+              {sheet.status === 'failed' ? (
+                <FailedSheet sheet={sheet} />
               ) : (
                 <SheetView
-                  file={file}
+                  file={sheet}
                   setFiles={setFiles}
                   status={status}
                   setStatus={setStatus}
-                  isActive={file.table === active}
+                  isActive={sheet.table === active}
                   onPending={onPending}
                   registerView={registerView}
                   onApplied={onApplied}
@@ -201,15 +202,15 @@ export default function SheetTabs({
               </Dropdown.Toggle>
             </OverlayTrigger>
             <Dropdown.Menu className="sheet-menu" style={{ background: '#FFFFFF', color: '#212529', fontSize: '14px' }}>
-              {files.map((file) => (
+              {files.map((sheet) => (
                 <Dropdown.Item
-                  key={file.table}
-                  active={file.table === active}
-                  onClick={() => setActive(file.table)}
+                  key={sheet.table}
+                  active={sheet.table === active}
+                  onClick={() => setActive(sheet.table)}
                   className="sheet-menu-item"
                 >
-                  {file.name}
-                  {file.table === active && <FontAwesomeIcon icon={faCheck} className="ms-2" />}
+                  {sheet.name}
+                  {sheet.table === active && <FontAwesomeIcon icon={faCheck} className="ms-2" />}
                 </Dropdown.Item>
               ))}
             </Dropdown.Menu>
@@ -217,25 +218,25 @@ export default function SheetTabs({
         </div>
         <div className="sheet-tab-nav" ref={navRef}>
           <Nav variant="tabs" activeKey={active}>
-            {files.map((file, index) => (
-              <Nav.Item key={file.table}>
+            {files.map((sheet, index) => (
+              <Nav.Item key={sheet.table}>
                 <OverlayTrigger
                   placement="top"
                   overlay={tip(
                     `tooltip-add-file-${index + 1}`,
-                    file.status === 'failed' ? `${file.name}: ${failureLead(file.path ? 'read' : 'create')}` : file.name,
+                    sheet.status === 'failed' ? `${sheet.name}: ${failureLead(sheet.path ? 'read' : 'create')}` : sheet.name,
                   )}
                 >
                   <Nav.Link
-                    eventKey={file.table}
+                    eventKey={sheet.table}
                     className="sheet-tab py-1 px-2"
-                    data-table={file.table}
-                    onClick={() => setActive(file.table)}
-                    style={closing.includes(file.table) ? { opacity: 0.5 } : undefined}
+                    data-table={sheet.table}
+                    onClick={() => setActive(sheet.table)}
+                    style={closing.includes(sheet.table) ? { opacity: 0.5 } : undefined}
                   >
                     <span className="sheet-tab-name">
-                      {file.status === 'loading' && <span className="spinner me-1" />}
-                      {file.status === 'failed' && (
+                      {sheet.status === 'loading' && <span className="spinner me-1" />}
+                      {sheet.status === 'failed' && (
                         <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-1 sheet-tab-failed" />
                       )}
                       {labels[index]}
@@ -244,17 +245,17 @@ export default function SheetTabs({
                         className="ms-2 sheet-tab-close"
                         role="button"
                         tabIndex={0}
-                        aria-label={`${file.name} を閉じる`}
-                        onClick={(event) => onCloseMark(event, file)}
+                        aria-label={`${sheet.name} を閉じる`}
+                        onClick={(event) => onCloseMark(event, sheet)}
                         onKeyDown={(event) => {
                           if (event.key !== 'Enter' && event.key !== ' ') return;
-                          onCloseMark(event, file);
+                          onCloseMark(event, sheet);
                         }}
                       >
                         <FontAwesomeIcon icon={faXmark} />
                       </span>
                     </span>
-                    {file.table === active && (
+                    {sheet.table === active && (
                       <div className="sheet-tab-active-bar" style={{ height: 5, background: 'lightcoral' }} />
                     )}
                   </Nav.Link>

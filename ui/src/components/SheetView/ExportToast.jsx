@@ -4,10 +4,10 @@
 import { Toast, ToastContainer } from 'react-bootstrap';
 import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from '../ErrorToasts.jsx';
 
-export default function ExportToast({ show, onClose }) {
+export default function ExportToast({ isShow, onClose }) {
   return (
     <ToastContainer position="bottom-end" className={TOAST_CONTAINER_CLASS} style={{ zIndex: TOAST_LAYER }}>
-      <Toast className="mb-2" show={show} onClose={onClose}>
+      <Toast className="mb-2" show={isShow} onClose={onClose}>
         <Toast.Header>
           <small className="me-auto">処理中...</small>
         </Toast.Header>

@@ -1,61 +1,37 @@
-// One sheet as a paged grid under its toolbar. Loading and paging, the grid, editing and
-// search live in their own hooks; this component wires them to the toolbar, the dialogs, the
-// export and the window.
+// One sheet as a paged grid under its toolbar. Loading and paging, the grid, editing, search,
+// the apply and its guard, the export, the table settings, the keys and the focus after the
+// dialogs live in their own hooks beside this file; this component wires them to the toolbar,
+// the dialogs and the window.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { flushSync } from 'react-dom';
-import { documentDir, invoke, listen, saveDialog } from '../../client/index.js';
-import {
-  applySortFilter,
-  columnSettingsCache,
-  moveColumns,
-  setColumnWidth,
-  shownColumns,
-  toggleHeaderSort,
-} from '../../lib/columnSettings.js';
+import { applySortFilter } from '../../lib/columnSettings.js';
 import { openSqlConsole } from '../../lib/consoleWindow.js';
 import { coreText, failureLead } from '../../lib/failureText.js';
-import { tableNameProblem } from '../../lib/names.js';
 import { lastOffset, nextOffset, prevOffset } from '../../lib/paging.js';
-import { selectionValues } from '../../lib/selectionValues.js';
+import { useEvent } from '../../hooks/useEvent.js';
 import AdvancedSettingsDialog from '../AdvancedSettingsDialog.jsx';
 import ExportDialog from '../ExportDialog.jsx';
-import ExportToast from './ExportToast.jsx';
 import LoadingOverlay from '../LoadingOverlay.jsx';
-import PendingChangesDialog from './PendingChangesDialog.jsx';
 import SearchBar from '../SearchBar.jsx';
-import SheetToolbar from './SheetToolbar.jsx';
 import SortFilterDialog from '../SortFilterDialog.jsx';
+import ExportToast from './ExportToast.jsx';
+import PendingChangesDialog from './PendingChangesDialog.jsx';
+import SheetToolbar from './SheetToolbar.jsx';
+import { headerHandlers } from './headerHandlers.js';
+import { useApplyGuard } from './useApplyGuard.js';
 import { useColumnSettings } from './useColumnSettings.js';
+import { useFocusAfterDialogs } from './useFocusAfterDialogs.js';
 import { useGridEditing } from './useGridEditing.js';
 import { useGridKeyboard } from './useGridKeyboard.js';
+import { useLoadingLock } from './useLoadingLock.js';
+import { usePendingQuestion } from './usePendingQuestion.js';
 import { useSearch } from './useSearch.js';
+import { useSheetExport } from './useSheetExport.js';
 import { useSheetGrid } from './useSheetGrid.js';
 import { useSheetLoader } from './useSheetLoader.js';
-import { usePendingQuestion } from './usePendingQuestion.js';
+import { useSheetShortcuts } from './useSheetShortcuts.js';
+import { useTableSettings } from './useTableSettings.js';
 
 const GRID_AREA = { width: '100vw', height: 'calc(100vh - (32px + 20px + 48px))', overflow: 'hidden' };
-
-// Events are listened to for as long as the view is mounted; a listener that resolves after
-// the view is gone is stopped at once.
-function useEvent(name, handler) {
-  const handlerRef = useRef(handler);
-  handlerRef.current = handler;
-  useEffect(() => {
-    let stop = null;
-    let gone = false;
-    listen(name, (event) => handlerRef.current(event)).then(
-      (unlisten) => {
-        if (gone) unlisten();
-        else stop = unlisten;
-      },
-      (error) => console.error(`${name} 受信登録エラー:`, error),
-    );
-    return () => {
-      gone = true;
-      stop?.();
-    };
-  }, [name]);
-}
 
 // Over the grid area, below the toolbar, clear of the grid's headers.
 const FAILURE_NOTE = { position: 'absolute', top: 90, left: '50%', transform: 'translateX(-50%)', zIndex: 150, maxWidth: '80vw' };
@@ -100,7 +76,6 @@ export default function SheetView({
   const [showFilter, setShowFilter] = useState(false);
   const [showSettings, setShowSettings] = useState(false);
   const [showExport, setShowExport] = useState(false);
-  const [showToast, setShowToast] = useState(false);
   const [showSearch, setShowSearch] = useState(false);
   // The core's reason when the last page load failed, else null.
   const [loadFailure, setLoadFailure] = useState(null);
@@ -112,27 +87,19 @@ export default function SheetView({
 
   const onPendingRef = useRef(onPending);
   onPendingRef.current = onPending;
-  const fileRef = useRef(file);
-  fileRef.current = file;
-  // Whether the grid is read-only because its sheet was still loading when the page came; the
-  // lock goes with the loading, not with the next page, so that an edit made at once is taken.
-  const loadingLockRef = useRef(false);
-  useEffect(() => {
-    const hot = hotRef.current;
-    if (file.status === 'loading' || !loadingLockRef.current || !hot || hot.isDestroyed) return;
-    loadingLockRef.current = false;
-    hot.updateSettings({ readOnly: false });
-  }, [file.status]);
+  const sheetRef = useRef(file);
+  sheetRef.current = file;
+  const lockWhileLoading = useLoadingLock({ hotRef, sheet: file, sheetRef });
   const onPendingChange = useCallback((count) => {
     setPendingCount(count);
-    onPendingRef.current(fileRef.current.table, count);
+    onPendingRef.current(sheetRef.current.table, count);
     setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
   }, []);
   const onErrorRef = useRef(onError);
   onErrorRef.current = onError;
   const onPasteCut = useCallback((count) => {
     onErrorRef.current({
-      name: fileRef.current.name,
+      name: sheetRef.current.name,
       action: 'paste',
       message: `右端の列より右にある ${count} 個の値は貼り付けていません。`,
     });
@@ -141,121 +108,40 @@ export default function SheetView({
   const search = useSearch(hotRef);
   const loaderRef = useRef(null);
   const { ask, question } = usePendingQuestion();
-  const applyingRef = useRef(null);
-  const hasPending = useCallback(() => !!editing.sessionRef.current?.hasPending(), [editing.sessionRef]);
+  const { apply, guard, hasPending } = useApplyGuard({
+    editing,
+    sheetRef,
+    loaderRef,
+    overlay,
+    question,
+    onApplied,
+    onError,
+  });
 
   const reloadNextFrame = useCallback(() => {
     // A new order or filter shows its rows from the first one.
     requestAnimationFrame(() => loaderRef.current?.loadPage(undefined, 'top'));
   }, []);
 
-  // Sends the pending list once; a second request while one is on its way (a click and Enter
-  // on the still focused button, the menu) gets the same answer and sends nothing. Resolves
-  // true when the statements reached the table. `reload` false leaves the page to the action
-  // that follows.
-  const apply = useCallback(
-    ({ reload = true } = {}) => {
-      if (applyingRef.current) return applyingRef.current;
-      const session = editing.sessionRef.current;
-      if (!session || !session.hasPending()) return Promise.resolve(true);
-      const table = fileRef.current.table;
-      const run = (async () => {
-        overlay.show();
-        try {
-          await invoke('invoke_update', { table, list: session.statements() });
-        } catch (error) {
-          console.error('データ更新エラー:', error);
-          onError({
-            name: fileRef.current.name,
-            action: 'apply',
-            message: `変更はそのまま残っています。${String(error?.message ?? error)}`,
-          });
-          overlay.hide();
-          return false;
-        }
-        onApplied(table);
-        try {
-          // The page load starts a new session: the lists are emptied and the undo history with it.
-          if (reload) await loaderRef.current?.loadPage();
-        } finally {
-          // A page load that failed (or was overtaken, or not made) left this session in place.
-          if (editing.sessionRef.current === session) editing.settleApplied();
-          overlay.hide();
-        }
-        return true;
-      })();
-      applyingRef.current = run;
-      run.finally(() => {
-        applyingRef.current = null;
-      });
-      return run;
-    },
-    [editing.sessionRef, editing.settleApplied, overlay, onApplied, onError],
-  );
-
-  // Runs `action`, which would drop the pending edits (a page load, closing the sheet), only
-  // once the user has chosen: apply them first, drop them, or keep everything as it is.
-  // Resolves true when the action ran.
-  const guard = useCallback(
-    async (action) => {
-      if (applyingRef.current) await applyingRef.current;
-      const session = editing.sessionRef.current;
-      if (!session || !session.hasPending()) {
-        action();
-        return true;
-      }
-      const choice = await question(fileRef.current.name, session.pending.length);
-      if (choice === 'cancel') return false;
-      if (choice === 'apply' && !(await apply({ reload: false }))) return false;
-      action();
-      return true;
-    },
-    [editing.sessionRef, question, apply],
-  );
-
   useEffect(() => {
     registerView(file.table, { guard, hasPending });
     return () => registerView(file.table, null);
   }, [file.table, guard, hasPending, registerView]);
 
-  // The grid names its columns by origin; the list functions count shown columns.
-  const shownAt = (list, origin) => shownColumns(list).findIndex((e) => e.origin === origin);
-  const handlers = {
-    onSort: (origin, order) =>
-      guard(() => {
-        setColumns((prev) => {
-          const at = shownAt(prev, origin);
-          return at < 0 ? prev : toggleHeaderSort(prev, at, order);
-        });
-        reloadNextFrame();
-      }),
-    onFilter: (origin) => {
-      const entry = columnsRef.current.find((e) => e.origin === origin);
-      if (!entry) return;
-      setFilterColumn(entry);
-      setShowFilter(true);
-    },
-    onColumnMove: (movedOrigins, targetOrigin) => {
-      setColumns((prev) => {
-        const moved = movedOrigins.map((origin) => shownAt(prev, origin)).filter((at) => at >= 0);
-        const target = targetOrigin === null ? -1 : shownAt(prev, targetOrigin);
-        return moveColumns(prev, moved, target < 0 ? shownColumns(prev).length : target);
-      });
-      requestAnimationFrame(() => hotRef.current?.render());
-    },
-    onColumnResize: (origin, width) =>
-      setColumns((prev) => {
-        const at = shownAt(prev, origin);
-        return at < 0 ? prev : setColumnWidth(prev, at, width);
-      }),
-    onSelectionEnd: (hot) => {
-      if (!hot) return;
-      const ranges = hot.getSelected() ?? [];
-      selectionRef.current = ranges;
-      const values = selectionValues(ranges, (r, c) => hot.getDataAtCell(r, c));
-      setStatus((prev) => ({ ...prev, selected: values }));
-    },
-  };
+  const openFilter = useCallback((entry) => {
+    setFilterColumn(entry);
+    setShowFilter(true);
+  }, []);
+  const handlers = headerHandlers({
+    hotRef,
+    columnsRef,
+    setColumns,
+    guard,
+    reloadNextFrame,
+    openFilter,
+    selectionRef,
+    setStatus,
+  });
 
   const grid = useSheetGrid({
     containerRef: gridAreaRef,
@@ -271,17 +157,14 @@ export default function SheetView({
         const hot = grid.build(page, options);
         setLoadFailure(null);
         setLoadedRows(page.ids.length);
-        // Rows of a sheet still loading are replaced by the reloads that the loading brings, so
-        // the grid takes no edits until the sheet is complete (the note says so).
-        loadingLockRef.current = fileRef.current.status === 'loading';
-        if (loadingLockRef.current) hot.updateSettings({ readOnly: true });
+        lockWhileLoading(hot);
         setRowCount(hot.countRows());
         return hot;
       },
       scrollOffsets: grid.scrollOffsets,
       scrollTo: grid.scrollTo,
     }),
-    [grid],
+    [grid, lockWhileLoading],
   );
   // A page that cannot be loaded is said so, and the rows of the last page are not shown as if
   // they were still the sheet's (unless they hold edits not applied, which stay the user's).
@@ -289,7 +172,7 @@ export default function SheetView({
     (error) => {
       const reason = coreText(error);
       setLoadFailure(reason);
-      onErrorRef.current({ name: fileRef.current.name, action: 'load', message: reason });
+      onErrorRef.current({ name: sheetRef.current.name, action: 'load', message: reason });
       if (hasPending()) return;
       grid.buildEmpty((hot) => setRowCount(hot.countRows()));
       setLoadedRows(0);
@@ -321,112 +204,18 @@ export default function SheetView({
   useEvent('emit-first', () => {
     if (!hasPending()) loaderRef.current?.loadPage();
   });
-  useEvent('emit-finish', () => setShowToast(false));
+  const { exportSheet, showToast, hideToast } = useSheetExport({
+    sheet: file,
+    columnsRef,
+    pageSize,
+    offset,
+    sessionRef: editing.sessionRef,
+    onExported,
+    onError,
+  });
 
-  // A dialog gives the focus back to the button that opened it once it has faded out. When the
-  // grid had the keys before it opened, it gets them back instead.
-  const anyDialog = showFilter || showSettings || showExport || !!ask;
-  const gridHadKeysRef = useRef(false);
-  useEffect(() => {
-    const hot = hotRef.current;
-    if (anyDialog) {
-      gridHadKeysRef.current = gridHadKeysRef.current || (!!hot && !hot.isDestroyed && hot.isListening());
-      return undefined;
-    }
-    if (!gridHadKeysRef.current) return undefined;
-    gridHadKeysRef.current = false;
-    const onFocus = (event) => {
-      if (event.target.closest?.('.sheet-toolbar')) setTimeout(() => event.target.blur(), 0);
-    };
-    document.addEventListener('focusin', onFocus, true);
-    const timer = setTimeout(() => document.removeEventListener('focusin', onFocus, true), 1500);
-    return () => {
-      clearTimeout(timer);
-      document.removeEventListener('focusin', onFocus, true);
-    };
-  }, [anyDialog]);
-
-  const activeRef = useRef(isActive);
-  activeRef.current = isActive;
-  const searchShownRef = useRef(false);
-  searchShownRef.current = showSearch;
-  // A hidden view's grid takes no keys; shown again, it is drawn at the size of the window.
-  useEffect(() => {
-    const hot = hotRef.current;
-    if (!hot || hot.isDestroyed) return undefined;
-    if (!isActive) {
-      hot.unlisten();
-      return undefined;
-    }
-    const frame = requestAnimationFrame(() => hotRef.current?.render());
-    return () => cancelAnimationFrame(frame);
-  }, [isActive]);
-
-  useEffect(() => {
-    const onResize = () => {
-      if (activeRef.current) hotRef.current?.render();
-    };
-    const onKey = (event) => {
-      if (!activeRef.current) return;
-      if (event.ctrlKey && event.code === 'KeyF') {
-        event.preventDefault();
-        setShowSearch((shown) => !shown);
-      } else if (event.key === 'Escape' && searchShownRef.current && !document.querySelector('.modal.show')) {
-        // The bar closes on Escape also when the focus is no longer in its field.
-        event.preventDefault();
-        setShowSearch(false);
-        search.clear();
-      }
-    };
-    window.addEventListener('resize', onResize);
-    window.addEventListener('keydown', onKey);
-    return () => {
-      window.removeEventListener('resize', onResize);
-      window.removeEventListener('keydown', onKey);
-    };
-  }, [search]);
-
-  const exportSheet = useCallback(
-    async (options) => {
-      let path;
-      try {
-        const folder = await documentDir();
-        path = await saveDialog({ defaultPath: folder, filters: [{ name: 'CSVファイル', extensions: ['csv'] }] });
-      } catch (error) {
-        console.error('保存先選択エラー:', error);
-        return;
-      }
-      if (!path) return;
-      // On the page before the command leaves: a small export can finish, and its
-      // "emit-finish" arrive, before a batched render would have shown the toast at all.
-      flushSync(() => setShowToast(true));
-      // The page alone is the rows as the grid shows them (their sort, filters, offset and
-      // size), named by id; rows that exist only in the view are not stored yet.
-      const session = editing.sessionRef.current;
-      const pageIds = options.all ? undefined : (session?.rows ?? []).filter((r) => !r.isNew).map((r) => r.id);
-      try {
-        await invoke('invoke_export', {
-          filename: path,
-          table: file.table,
-          columns: shownColumns(columnsRef.current).map((e) => e.origin),
-          limit: pageSize,
-          offset,
-          encoding: options.encoding,
-          lineEnding: options.lineEnding,
-          quoteAll: options.quoteAll,
-          bom: options.bom,
-          all: options.all,
-          ...(pageIds ? { ids: pageIds } : {}),
-        });
-        if (options.all) onExported(file.table, path);
-      } catch (error) {
-        console.error('エクスポートエラー:', error);
-        onError({ name: file.name, action: 'export', message: String(error?.message ?? error) });
-        setShowToast(false);
-      }
-    },
-    [file.table, file.name, columnsRef, pageSize, offset, editing.sessionRef, onExported, onError],
-  );
+  useFocusAfterDialogs(showFilter || showSettings || showExport || !!ask, hotRef);
+  useSheetShortcuts({ hotRef, isActive, showSearch, setShowSearch, search });
 
   const applyFilter = useCallback(
     (order, sortType, conditions) => {
@@ -439,39 +228,10 @@ export default function SheetView({
     [filterColumn, setColumns, reloadNextFrame, guard],
   );
 
-  const applySettings = useCallback(
-    ({ table, columns: list }) => {
-      const old = file.table;
-      const refused = tableNameProblem(table);
-      if (table !== old && refused) {
-        onError({ name: file.name, action: 'rename', message: refused });
-        return false;
-      }
-      guard(() => {
-        setColumns(list);
-        if (table === old) {
-          reloadNextFrame();
-          return;
-        }
-        invoke('invoke_table_name_change', { old, new: table }).then(
-          () => {
-            columnSettingsCache.rename(old, table);
-            setFiles((prev) => prev.map((f) => (f.table === old ? { ...f, table } : f)));
-          },
-          (error) => {
-            console.error('テーブル名変更エラー:', error);
-            onError({
-              name: fileRef.current.name,
-              action: 'rename',
-              message: `「${table}」: ${String(error?.message ?? error)}`,
-            });
-          },
-        );
-      });
-    },
-    [file.table, file.name, setColumns, setFiles, reloadNextFrame, guard, onError],
-  );
+  const applySettings = useTableSettings({ sheet: file, sheetRef, setColumns, setFiles, reloadNextFrame, guard, onError });
 
+  const activeRef = useRef(isActive);
+  activeRef.current = isActive;
   const keyboard = useGridKeyboard({ hotRef, entryRef: gridEntryRef, gridAreaRef, isActiveRef: activeRef });
 
   const getGrid = useCallback(() => hotRef.current, []);
@@ -556,7 +316,7 @@ export default function SheetView({
         matchCount={search.matchCount}
         currentMatch={search.currentMatch}
       />
-      <ExportToast show={showToast && isActive} onClose={() => setShowToast(false)} />
+      <ExportToast isShow={showToast && isActive} onClose={hideToast} />
       <PendingChangesDialog ask={ask} />
       {overlayCount > 0 && isActive && <LoadingOverlay />}
     </div>

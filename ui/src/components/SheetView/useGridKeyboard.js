@@ -6,14 +6,7 @@
 import { useCallback, useEffect } from 'react';
 import { beside } from '../../lib/focusOrder.js';
 import { gridTakesKey } from '../../lib/gridKeys.js';
-import { undoKey } from '../../lib/shortcuts.js';
-
-// By the key's place as well as its name: with Shift held, the web view may name Tab
-// "Unidentified" (the system's left tab).
-export function isLeaveGridKey(event) {
-  const tab = event.key === 'Tab' || event.code === 'Tab' || event.keyCode === 9;
-  return tab && event.ctrlKey && !event.altKey && !event.metaKey;
-}
+import { isLeaveGridKey, undoKey } from '../../lib/shortcuts.js';
 
 const TEXT_FIELDS = 'input, textarea, select, [contenteditable="true"]';
 

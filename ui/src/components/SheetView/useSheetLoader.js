@@ -39,8 +39,8 @@ export function useSheetLoader({
   // text counts the whole sheet.
   const [filteredTotal, setFilteredTotal] = useState(0);
   const pagingRef = useRef({ offset: 0, pageSize: DEFAULT_PAGE_SIZE });
-  const fileRef = useRef(file);
-  fileRef.current = file;
+  const sheetRef = useRef(file);
+  sheetRef.current = file;
   const mountedRef = useRef(true);
   const pollRef = useRef(null);
   const timersRef = useRef(new Set());
@@ -81,7 +81,7 @@ export function useSheetLoader({
       const list = columnsRef.current;
       if (list.length === 0) return;
       const request = ++requestRef.current;
-      const table = fileRef.current.table;
+      const table = sheetRef.current.table;
       const shown = shownColumns(list);
       let overlayShown = false;
       const overlayTimer = later(() => {
@@ -132,7 +132,7 @@ export function useSheetLoader({
   const describe = useCallback(
     async (followUp) => {
       const poll = (next) => {
-        if (!mountedRef.current || fileRef.current.status !== 'loading') return;
+        if (!mountedRef.current || sheetRef.current.status !== 'loading') return;
         if (pollRef.current !== null) clearTimeout(pollRef.current);
         pollRef.current = later(() => {
           pollRef.current = null;
@@ -141,16 +141,16 @@ export function useSheetLoader({
       };
       let info;
       try {
-        info = await invoke('invoke_info', { table: fileRef.current.table });
+        info = await invoke('invoke_info', { table: sheetRef.current.table });
       } catch (error) {
         console.error('テーブル情報取得エラー:', error);
         // While the import runs its table may not exist yet; afterwards it should.
-        if (mountedRef.current && fileRef.current.status !== 'loading') onFailedRef.current(error);
+        if (mountedRef.current && sheetRef.current.status !== 'loading') onFailedRef.current(error);
         poll(followUp);
         return;
       }
       if (!mountedRef.current) return;
-      const keepNames = columnSettingsCache.takeRenamed(fileRef.current.table);
+      const keepNames = columnSettingsCache.takeRenamed(sheetRef.current.table);
       setColumns((prev) => mergeDescription(prev, info.columns ?? [], { keepNames }));
       setTotal(info.total);
       // Without filters every row counts; with them, only a page answer knows how many pass.

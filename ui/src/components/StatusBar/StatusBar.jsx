@@ -11,7 +11,7 @@ export default function StatusBar({ status, setStatus, files, onError = () => {}
   const [switching, setSwitching] = useState(false);
   const texts = useMemo(() => selectionTexts(status.selected), [status]);
   // No switch during an import: the copy would miss the rows still being stored.
-  const anyLoading = files.some((file) => file.status === 'loading');
+  const anyLoading = files.some((sheet) => sheet.status === 'loading');
 
   const apply = async (toFile) => {
     setSwitching(true);

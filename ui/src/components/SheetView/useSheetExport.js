@@ -1,0 +1,59 @@
+// The export of the shown sheet: the save dialog, the command and the toast shown while the
+// file is being written.
+import { useCallback, useState } from 'react';
+import { flushSync } from 'react-dom';
+import { documentDir, invoke, saveDialog } from '../../client/index.js';
+import { shownColumns } from '../../lib/columnSettings.js';
+import { useEvent } from '../../hooks/useEvent.js';
+
+// onExported(table, path) tells of an export of the whole sheet that was started,
+// onError(failure) shows a failure to the user.
+export function useSheetExport({ sheet, columnsRef, pageSize, offset, sessionRef, onExported, onError }) {
+  const [showToast, setShowToast] = useState(false);
+  useEvent('emit-finish', () => setShowToast(false));
+
+  const exportSheet = useCallback(
+    async (options) => {
+      let path;
+      try {
+        const folder = await documentDir();
+        path = await saveDialog({ defaultPath: folder, filters: [{ name: 'CSVファイル', extensions: ['csv'] }] });
+      } catch (error) {
+        console.error('保存先選択エラー:', error);
+        return;
+      }
+      if (!path) return;
+      // On the page before the command leaves: a small export can finish, and its
+      // "emit-finish" arrive, before a batched render would have shown the toast at all.
+      flushSync(() => setShowToast(true));
+      // The page alone is the rows as the grid shows them (their sort, filters, offset and
+      // size), named by id; rows that exist only in the view are not stored yet.
+      const session = sessionRef.current;
+      const pageIds = options.all ? undefined : (session?.rows ?? []).filter((r) => !r.isNew).map((r) => r.id);
+      try {
+        await invoke('invoke_export', {
+          filename: path,
+          table: sheet.table,
+          columns: shownColumns(columnsRef.current).map((e) => e.origin),
+          limit: pageSize,
+          offset,
+          encoding: options.encoding,
+          lineEnding: options.lineEnding,
+          quoteAll: options.quoteAll,
+          bom: options.bom,
+          all: options.all,
+          ...(pageIds ? { ids: pageIds } : {}),
+        });
+        if (options.all) onExported(sheet.table, path);
+      } catch (error) {
+        console.error('エクスポートエラー:', error);
+        onError({ name: sheet.name, action: 'export', message: String(error?.message ?? error) });
+        setShowToast(false);
+      }
+    },
+    [sheet.table, sheet.name, columnsRef, pageSize, offset, sessionRef, onExported, onError],
+  );
+
+  const hideToast = useCallback(() => setShowToast(false), []);
+  return { exportSheet, showToast, hideToast };
+}
