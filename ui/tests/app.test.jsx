@@ -331,6 +331,23 @@ describe('App sheet tabs', () => {
     expect(shown()).toBe('T00000001:loaded');
   });
 
+  it('reaches a close mark by Tab and closes its sheet with Enter or Space, without selecting the tab', async () => {
+    await start({ paths: ['/a.csv', '/b.csv', '/c.csv'] });
+    for (const table of ['T00000001', 'T00000002', 'T00000003']) await emit('emit-open', table);
+    const mark = tabs()[1].querySelector('.sheet-tab-close');
+    expect(mark.tabIndex).toBe(0);
+    expect(mark.getAttribute('aria-label')).toBe('b.csv を閉じる');
+    await act(async () => mark.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    await settle();
+    expect(client.invoke).toHaveBeenCalledWith('invoke_remove', { table: 'T00000002' });
+    expect(tabNames()).toEqual(['a.csv', 'c.csv']);
+    expect(activeTab()).toBe('T00000001');
+    const next = tabs()[1].querySelector('.sheet-tab-close');
+    await act(async () => next.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true })));
+    await settle();
+    expect(tabNames()).toEqual(['a.csv']);
+  });
+
   it('closes the active tab, then another, then the last, and the start screen returns', async () => {
     await start({ paths: ['/a.csv', '/b.csv', '/c.csv'] });
     for (const table of ['T00000001', 'T00000002', 'T00000003']) await emit('emit-open', table);

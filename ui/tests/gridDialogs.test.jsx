@@ -89,6 +89,20 @@ describe('SortFilterDialog', () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  // The button pressed goes with the change ("最初の条件を追加" gives way to the list), which
+  // left the focus on the page behind the dialog.
+  it('puts the focus on a condition added and on the add button after a removal', async () => {
+    await render(<SortFilterDialog isShow column={plain} onApply={() => {}} onClose={() => {}} />);
+    await click($('.add-first-condition'));
+    expect(document.activeElement).toBe($$('.condition-operator')[0]);
+    await click($('.add-condition'));
+    expect(document.activeElement).toBe($$('.condition-operator')[1]);
+    await click($$('[aria-label="remove-condition"]')[1]);
+    expect(document.activeElement).toBe($('.add-condition'));
+    await click($$('[aria-label="remove-condition"]')[0]);
+    expect(document.activeElement).toBe($('.add-first-condition'));
+  });
+
   it('removes a condition and shows the column current conditions at the next opening', async () => {
     const column = { ...plain, filters: [{ operator: 'LIKE', value: 'x' }, { operator: '=', value: 'y' }] };
     const onApply = vi.fn();

@@ -34,7 +34,8 @@ describe('loading and paging', () => {
       table: 'Tsheet0001',
       columns: ['col_1', 'col_2'],
       offset: 0,
-      limit: 1000,
+      // The page and the row after it, which bounds the rows added below the page.
+      limit: 1001,
       order: {},
       filters: [],
     });
@@ -61,7 +62,8 @@ describe('loading and paging', () => {
       await flush();
       seen.push(text('range-text'));
     }
-    expect(selects().map((a) => a.offset)).toEqual([0, 1000, 1500]);
+    // Each page with the row before it.
+    expect(selects().map((a) => a.offset)).toEqual([0, 999, 1499]);
     expect(seen).toEqual(['1-1,000件', '1,001-2,000件', '1,501-2,500件']);
     expect(button('tooltip-pagination-next').disabled).toBe(true);
     // "Last" leaves the offset as it is here, so it asks for nothing.
@@ -229,7 +231,7 @@ describe('editing and apply', () => {
     expect(update).toEqual({
       table: 'Tsheet0001',
       list: [
-        `UPDATE "Tsheet0001" SET "col_2" = 'it''s 12', "col_2_real" = NULL WHERE "id" = 101;`,
+        `UPDATE "Tsheet0001" SET "col_2" = 'it''s 12', "col_2_real" = NULL, "col_2_date" = NULL WHERE "id" = 101;`,
       ],
     });
     await flush();
@@ -299,21 +301,27 @@ describe('editing and apply', () => {
       hot.getPlugin('contextMenu').executeCommand('paste', [{ start: { row: 1, col: 0 }, end: { row: 1, col: 0 } }]);
     });
     await flush();
+    // The empty line is a copied empty cell: it keeps d on the line below it.
     expect(hot.getData()).toEqual([
       ['col_1:1', 'col_2:1'],
       ['a', 'b'],
+      ['', null],
       ['d', null],
     ]);
     expect(hot.getRowHeader(2)).toBe('[new]');
-    // Three writes, three undo steps: the last one takes back the added row's value only.
+    // Four writes, four undo steps: the last one takes back the last added row's value only.
     await act(async () => hot.undo());
     native.handlers.invoke_update = () => null;
     await act(async () => button('tooltip-sql-update').click());
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
     expect(list).toEqual([
-      `UPDATE "Tsheet0001" SET "col_1" = 'a', "col_1_real" = NULL WHERE "id" = 101;`,
-      `UPDATE "Tsheet0001" SET "col_2" = 'b', "col_2_real" = NULL WHERE "id" = 101;`,
+      `UPDATE "Tsheet0001" SET "col_1" = 'a', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 101;`,
+      `UPDATE "Tsheet0001" SET "col_2" = 'b', "col_2_real" = NULL, "col_2_date" = NULL WHERE "id" = 101;`,
+      `INSERT INTO "Tsheet0001" ("ordinal") VALUES (3);`,
+      `UPDATE "Tsheet0001" SET "col_1" = '', "col_2" = '', "col_1_real" = NULL, "col_2_real" = NULL, ` +
+        `"col_1_date" = NULL, "col_2_date" = NULL WHERE "id" = (SELECT "id" FROM "Tsheet0001" WHERE "ordinal" = 3 ` +
+        `AND "deleted_at" IS NULL ORDER BY "id" DESC LIMIT 1);`,
     ]);
   });
 });
@@ -348,7 +356,7 @@ describe('undo and redo of insertions and removals', () => {
     await act(async () => button('tooltip-sql-update').click());
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
-    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_1_real" = NULL WHERE "id" = 101;`]);
+    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 101;`]);
   });
 
   it('undoes one step per click of the menu item', async () => {

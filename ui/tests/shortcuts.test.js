@@ -6,6 +6,7 @@ import {
   isQuickSaveKey,
   isRunShortcut,
   isSearchKey,
+  undoKey,
 } from '../src/lib/shortcuts.js';
 
 describe('the run shortcut', () => {
@@ -53,5 +54,20 @@ describe('the main window keys', () => {
     const answers = Object.fromEntries(Object.entries(keys).map(([name, event]) => [name, Boolean(predicate(event))]));
     const expected = Object.fromEntries(Object.keys(keys).map((name) => [name, taken.includes(name)]));
     expect(answers).toEqual(expected);
+  });
+});
+
+describe('undoKey', () => {
+  it.each([
+    [{ ctrlKey: true, code: 'KeyZ' }, 'undo'],
+    [{ ctrlKey: true, shiftKey: true, code: 'KeyZ' }, 'redo'],
+    [{ ctrlKey: true, code: 'KeyY' }, 'redo'],
+    [{ ctrlKey: true, key: 'z', code: '' }, 'undo'],
+    [{ ctrlKey: true, shiftKey: true, code: 'KeyY' }, null],
+    [{ ctrlKey: true, altKey: true, code: 'KeyZ' }, null],
+    [{ code: 'KeyZ' }, null],
+    [{ ctrlKey: true, code: 'KeyS' }, null],
+  ])('%j gives %s', (event, step) => {
+    expect(undoKey({ shiftKey: false, altKey: false, metaKey: false, ...event })).toBe(step);
   });
 });

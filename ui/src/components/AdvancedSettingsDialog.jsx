@@ -12,6 +12,7 @@ import {
   faWandMagic,
 } from '@fortawesome/free-solid-svg-icons';
 import { namesFromFirstRow } from '../lib/headerRowNames.js';
+import { dateColumn, realColumn } from '../lib/typedColumns.js';
 import useCopyOnOpen from '../hooks/useCopyOnOpen.js';
 
 // The table column names are meant to be copied into the console's SQL, although the page
@@ -130,10 +131,10 @@ export default function AdvancedSettingsDialog({ getGrid, isShow, file, columns,
                           {entry.origin}
                         </Col>
                         <Col xs={2} className="small" style={selectable}>
-                          {`${entry.origin}_real`}
+                          {realColumn(entry.origin)}
                         </Col>
                         <Col xs={2} className="small" style={selectable}>
-                          {`${entry.origin}_date`}
+                          {dateColumn(entry.origin)}
                         </Col>
                       </Row>
                     ))}

@@ -1,5 +1,6 @@
 // The sort and the filter conditions of one column. The dialog takes the column's sort and
 // conditions afresh each time it opens; nothing reaches the view until "適用".
+import { useEffect, useRef } from 'react';
 import { Badge, Button, Card, Col, Form, Modal, Row } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import useCopyOnOpen from '../hooks/useCopyOnOpen.js';
@@ -128,10 +129,35 @@ export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
     column?.filters ? column.filters.map((c) => ({ ...c })) : [],
   );
 
-  const addCondition = () => setConditions((prev) => [...prev, { operator: '=', value: '' }]);
+  // The button pressed to add or remove a condition may go with it ("最初の条件を追加" gives
+  // way to the list): the focus goes to the new condition's operator, or after a removal to the
+  // button that adds one, instead of dropping to the page behind the dialog.
+  const conditionsRef = useRef(null);
+  const focusNextRef = useRef(null);
+  const addCondition = () => {
+    setConditions((prev) => {
+      focusNextRef.current = { condition: prev.length };
+      return [...prev, { operator: '=', value: '' }];
+    });
+  };
   const changeCondition = (index, change) =>
     setConditions((prev) => prev.map((c, i) => (i === index ? { ...c, ...change } : c)));
-  const removeCondition = (index) => setConditions((prev) => prev.filter((_, i) => i !== index));
+  const removeCondition = (index) => {
+    focusNextRef.current = { adder: true };
+    setConditions((prev) => prev.filter((_, i) => i !== index));
+  };
+  useEffect(() => {
+    const next = focusNextRef.current;
+    const body = conditionsRef.current;
+    focusNextRef.current = null;
+    if (!next || !body) return;
+    const target = next.adder
+      ? body.querySelector('.add-condition, .add-first-condition')
+      : body.querySelectorAll('.filter-condition')[next.condition]?.querySelector('.condition-operator');
+    target?.focus();
+    // The button that adds the next one stays in view below the new condition, whole.
+    body.querySelector('.add-condition')?.scrollIntoView?.({ block: 'nearest' });
+  }, [conditions]);
 
   const apply = () => {
     onApply(order, sortType, conditions);
@@ -203,7 +229,7 @@ export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
                 </Badge>
               )}
             </Card.Header>
-            <Card.Body>
+            <Card.Body ref={conditionsRef}>
               {conditions.length === 0 ? (
                 <div className="text-center text-muted py-4">
                   <FontAwesomeIcon icon={faFilter} size="2x" style={{ opacity: 0.5 }} />

@@ -34,12 +34,16 @@ function newRow(id, stored, saved) {
 
 export class EditSession {
   // page: { ids, ordinals (positions), storedOrdinals }; tail: the stored ordinal of the
-  // sheet's last live row (0 for an empty sheet), used when the page has no rows;
+  // sheet's last live row (0 for an empty sheet), used when the page has no rows; bounds:
+  // { before, after }, the stored ordinals of the live rows just before and just after the
+  // page in the sheet order (null when there is none, or the page is sorted otherwise);
   // takeTempIds(n): the next n temporary ids; now(): the millisecond clock.
-  constructor({ table, origins, page, tail = 0, takeTempIds, now = Date.now }) {
+  constructor({ table, origins, page, tail = 0, bounds = {}, takeTempIds, now = Date.now }) {
     this.table = table;
     this.origins = origins;
     this.tail = tail;
+    this.before = bounds.before ?? null;
+    this.after = bounds.after ?? null;
     this.takeTempIds = takeTempIds;
     this.now = now;
     const ids = page?.ids ?? [];
@@ -111,7 +115,7 @@ export class EditSession {
       if (Number.isInteger(col) && col >= 0 && col < this.origins.length) touched.get(row).add(col);
     }
     const sql = [];
-    const rows = [...this.rows];
+    const rows = this.spreadUnsaved(this.rows);
     for (const [row, cols] of touched) {
       const entry = rows[row];
       require(entry, `edited row ${row} has no entry`);
@@ -154,6 +158,7 @@ export class EditSession {
       p,
       n,
       this.tail,
+      { before: this.before, after: this.after },
     );
     const ids = this.takeTempIds(n);
     this.expectedInsert = { index: p, rows: ids.map((id, k) => newRow(id, ordinals[k], true)) };
@@ -170,7 +175,8 @@ export class EditSession {
       return;
     }
     // Rows the grid adds by itself (a paste or fill past the last row, the empty row of an
-    // empty page) are stored after the row above them.
+    // empty page) come after the row above them; where exactly is settled when they are first
+    // stored (spreadUnsaved), once the grid has added all the rows of its paste or fill.
     const ids = this.takeTempIds(amount);
     const rows = [...this.rows];
     for (let k = 0; k < amount; k += 1) {
@@ -178,6 +184,37 @@ export class EditSession {
       rows.splice(index + k, 0, newRow(ids[k], (above ? above.stored : this.tail) + 1, false));
     }
     this.rows = rows;
+  }
+
+  // The rows the grid added that are not stored yet, ordered between the rows around them: a
+  // run of such rows after the page's last row lies between that row and the first row of the
+  // next page (not at the next page's ordinals, where they would be stored among its rows), and
+  // is spread evenly, however many rows the grid added one by one. Stored rows keep their
+  // ordinals: statements already name them.
+  spreadUnsaved(rows) {
+    const next = [...rows];
+    let i = 0;
+    while (i < next.length) {
+      if (!next[i].isNew || next[i].saved) {
+        i += 1;
+        continue;
+      }
+      let j = i;
+      while (j < next.length && next[j].isNew && !next[j].saved) j += 1;
+      const n = j - i;
+      let lo;
+      if (i > 0) lo = next[i - 1].stored;
+      else if (j < next.length) lo = this.before !== null && this.before < next[j].stored ? this.before : next[j].stored - 1;
+      else lo = this.tail;
+      let hi = j < next.length ? next[j].stored : this.after;
+      if (hi !== null && !(hi > lo)) hi = null;
+      for (let k = 1; k <= n; k += 1) {
+        const stored = hi === null ? lo + k : lo + (k * (hi - lo)) / (n + 1);
+        if (next[i + k - 1].stored !== stored) next[i + k - 1] = { ...next[i + k - 1], stored };
+      }
+      i = j;
+    }
+    return next;
   }
 
   // Called before the grid removes the rows index .. index + amount - 1.

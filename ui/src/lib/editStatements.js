@@ -1,13 +1,16 @@
 // Statement texts for the edits of the sheet grid. Each statement ends with a semicolon and is
 // run by the native side exactly as written.
-import { cellText, numberOfCell, quoteIdent, quoteLiteral } from './sqlText.js';
+import { dateLiteral, numberLiteral } from './cellTyping.js';
+import { cellText, quoteIdent, quoteLiteral } from './sqlText.js';
+import { dateColumn, realColumn } from './typedColumns.js';
 
-// Every shown column's text first, then every shown column's number, so that one edit leaves
-// the typed companion of each shown column consistent with its text.
+// Every written column's text first, then its number, then its date, each typed by the
+// import's rules, so that a written cell sorts and filters as the same text read from a file.
 export function rowAssignments(origins, cells) {
   const texts = origins.map((o, k) => `${quoteIdent(o)} = ${quoteLiteral(cellText(cells[k]))}`);
-  const numbers = origins.map((o, k) => `${quoteIdent(`${o}_real`)} = ${numberOfCell(cellText(cells[k]))}`);
-  return [...texts, ...numbers].join(', ');
+  const numbers = origins.map((o, k) => `${quoteIdent(realColumn(o))} = ${numberLiteral(cellText(cells[k]))}`);
+  const dates = origins.map((o, k) => `${quoteIdent(dateColumn(o))} = ${dateLiteral(cellText(cells[k]))}`);
+  return [...texts, ...numbers, ...dates].join(', ');
 }
 
 // A row that exists only in the view is reached through its ordinal; picking the newest live

@@ -12,6 +12,7 @@ export const FAILURE_LEADS = Object.freeze({
   rename: 'テーブル名を変更できませんでした。',
   remove: 'シートを閉じられませんでした。',
   clipboard: 'クリップボードを読み込めませんでした。',
+  paste: '貼り付けられなかった値があります。',
 });
 
 const GENERIC_LEAD = '処理に失敗しました。';

@@ -3,8 +3,11 @@
 // deletions or insertions made positions and stored ordinals differ.
 
 // stored: the stored ordinal of each grid row; p: insertion index; n: number of new rows;
-// tail: the stored ordinal to count from when the grid has no rows at all.
-export function insertedOrdinals(stored, p, n, tail = 0) {
+// tail: the stored ordinal to count from when the grid has no rows at all; before, after: the
+// stored ordinals of the rows just before and just after the page in the sheet order (null
+// when the page is the first or the last, or not in the sheet order), so that rows inserted
+// at either end of a page are stored between the page and its neighbour page.
+export function insertedOrdinals(stored, p, n, tail = 0, { before = null, after = null } = {}) {
   let lo;
   let hi;
   if (stored.length === 0) {
@@ -12,10 +15,10 @@ export function insertedOrdinals(stored, p, n, tail = 0) {
     hi = tail + 1;
   } else if (p <= 0) {
     hi = stored[0];
-    lo = hi - 1;
+    lo = before !== null && before < hi ? before : hi - 1;
   } else if (p >= stored.length) {
     lo = stored[stored.length - 1];
-    hi = lo + 1;
+    hi = after !== null && after > lo ? after : lo + 1;
   } else {
     lo = stored[p - 1];
     hi = stored[p];

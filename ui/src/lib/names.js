@@ -35,3 +35,45 @@ export function tableNameProblem(name) {
   if (/^sqlite_/i.test(name)) return `「${name}」は SQLite が予約している名前（sqlite_ で始まる名前）のため使えません。`;
   return null;
 }
+
+function splitExtension(name) {
+  const dot = name.lastIndexOf('.');
+  return dot < 0 ? { stem: name, extension: '' } : { stem: name.slice(0, dot), extension: name.slice(dot) };
+}
+
+function commonPrefixLength(a, b) {
+  let n = 0;
+  while (n < a.length && n < b.length && a[n] === b[n]) n += 1;
+  return n;
+}
+
+const WORD = /[\p{L}\p{N}]/u;
+
+// The label of a long name that shows the part of its stem from `at` (where it first differs
+// from a name whose label would be the same), with "..." for what is left out.
+function labelAround(name, at, max) {
+  const { stem, extension } = splitExtension(name);
+  // The whole word the difference falls in: "...01-report" rather than "...1-report".
+  let start = Math.min(at, stem.length);
+  while (start > 0 && start > at - (max - 7 - extension.length) && WORD.test(stem[start - 1]) && WORD.test(stem[start] ?? '')) {
+    start -= 1;
+  }
+  const tailRoom = max - 3 - extension.length;
+  if (stem.length - start <= tailRoom) return `...${stem.slice(Math.max(0, stem.length - tailRoom))}${extension}`;
+  const room = Math.max(1, max - 6 - extension.length);
+  return `...${stem.slice(start, start + room)}...${extension}`;
+}
+
+// The tab labels of a list of names: each is shortenName of its name, except where long names
+// would read the same (files named alike, "sheet-number-01-….csv" and "sheet-number-02-….csv"):
+// those show the part of the name where it differs from the others instead of its start.
+export function tabLabels(names, max = 16) {
+  const labels = names.map((name) => shortenName(name, max));
+  return names.map((name, k) => {
+    const alike = names.filter((other, j) => j !== k && labels[j] === labels[k] && other !== name);
+    if (name.length <= max || alike.length === 0) return labels[k];
+    const { stem } = splitExtension(name);
+    const at = Math.max(...alike.map((other) => commonPrefixLength(stem, splitExtension(other).stem)));
+    return labelAround(name, at, max);
+  });
+}

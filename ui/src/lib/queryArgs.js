@@ -1,8 +1,9 @@
 // The `order` and `filters` arguments of a page query, built from the column settings on
 // every page load. Filter values are SQL text literals; the native side binds them.
 import { quoteLiteral } from './sqlText.js';
+import { dateColumn, realColumn } from './typedColumns.js';
 
-const SORT_COLUMN = { string: (o) => o, real: (o) => `${o}_real`, date: (o) => `${o}_date` };
+const SORT_COLUMN = { string: (o) => o, real: realColumn, date: dateColumn };
 
 // A hidden column's sort is not sent: the user cannot see what it orders.
 export function buildOrder(list) {
@@ -27,7 +28,7 @@ function filterOf(origin, condition) {
     case '>':
     case '<':
       return {
-        column: condition.compareType === 'string' ? origin : `${origin}_real`,
+        column: condition.compareType === 'string' ? origin : realColumn(origin),
         operator,
         value: quoteLiteral(text),
       };

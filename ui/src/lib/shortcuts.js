@@ -37,3 +37,13 @@ export function isLeaveGridKey(event) {
 export function isDialogTabKey(event) {
   return event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey;
 }
+
+// The grid's undo and redo, which reach the shown sheet from anywhere in the main window but
+// a text field: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo. Answers 'undo', 'redo' or null.
+export function undoKey(event) {
+  if (!event.ctrlKey || event.altKey || event.metaKey) return null;
+  const key = event.code || `Key${String(event.key).toUpperCase()}`;
+  if (key === 'KeyZ') return event.shiftKey ? 'redo' : 'undo';
+  if (key === 'KeyY' && !event.shiftKey) return 'redo';
+  return null;
+}

@@ -4,7 +4,7 @@ import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import { faBars, faCheck, faPlus, faTriangleExclamation, faXmark } from '@fortawesome/free-solid-svg-icons';
 import { invoke } from '../../client/index.js';
 import { failureLead } from '../../lib/failureText.js';
-import { shortenName } from '../../lib/names.js';
+import { tabLabels } from '../../lib/names.js';
 import { activeAfterRemoval } from '../../lib/sheetList.js';
 import { quickSave } from '../../lib/quickSave.js';
 import { revealTab } from '../../lib/tabStrip.js';
@@ -136,6 +136,8 @@ export default function SheetTabs({
     return () => nav.removeEventListener('wheel', onWheel);
   }, []);
 
+  const labels = tabLabels(files.map((file) => file.name));
+
   // The active sheet's view, and hidden behind it the views of sheets whose edits are not applied.
   const mounted = files.filter((sheet) => sheet.table === active || pendingTables[sheet.table] > 0);
 
@@ -237,13 +239,21 @@ export default function SheetTabs({
                       {sheet.status === 'failed' && (
                         <FontAwesomeIcon icon={faTriangleExclamation} className="text-danger me-1 sheet-tab-failed" />
                       )}
-                      {shortenName(sheet.name)}
-                      <FontAwesomeIcon
-                        icon={faXmark}
+                      {labels[index]}
+                      {/* Reached by Tab after its tab, and closed with Enter or Space as by a click. */}
+                      <span
                         className="ms-2 sheet-tab-close"
                         role="button"
+                        tabIndex={0}
+                        aria-label={`${sheet.name} を閉じる`}
                         onClick={(event) => onCloseMark(event, sheet)}
-                      />
+                        onKeyDown={(event) => {
+                          if (event.key !== 'Enter' && event.key !== ' ') return;
+                          onCloseMark(event, sheet);
+                        }}
+                      >
+                        <FontAwesomeIcon icon={faXmark} />
+                      </span>
                     </span>
                     {sheet.table === active && (
                       <div className="sheet-tab-active-bar" style={{ height: 5, background: 'lightcoral' }} />

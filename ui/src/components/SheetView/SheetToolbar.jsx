@@ -63,6 +63,7 @@ export default function SheetToolbar({
   filteredTotal = total,
   rowCount,
   loadedRows = rowCount,
+  failed = false,
   hasPending,
   onFirst,
   onPrev,
@@ -124,10 +125,10 @@ export default function SheetToolbar({
         <ToolButton id="tooltip-csv-options" tip="高度な機能を使用する" icon={faBars} onClick={onAdvanced} />
         <ToolButton id="tooltip-sql-exec" tip="任意のSQLを実行" icon={faDatabase} onClick={onConsole} />
         <span className="small" data-testid="range-text">
-          {rangeText(offset, pageSize, filteredTotal, rowCount, loadedRows)}
+          {failed ? '—' : rangeText(offset, pageSize, filteredTotal, rowCount, loadedRows)}
         </span>
         <span className="small ms-2" data-testid="total-text">
-          {totalText(total + shownDelta(rowCount, loadedRows))}
+          {failed ? '全 — 件' : totalText(total + shownDelta(rowCount, loadedRows))}
         </span>
         <ToolButton
           id="tooltip-file-export"

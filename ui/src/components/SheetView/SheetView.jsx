@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { applySortFilter } from '../../lib/columnSettings.js';
 import { openSqlConsole } from '../../lib/consoleWindow.js';
+import { coreText, failureLead } from '../../lib/failureText.js';
 import { lastOffset, nextOffset, prevOffset } from '../../lib/paging.js';
 import { useEvent } from '../../hooks/useEvent.js';
 import AdvancedSettingsDialog from '../AdvancedSettingsDialog.jsx';
@@ -31,6 +32,9 @@ import { useSheetShortcuts } from './useSheetShortcuts.js';
 import { useTableSettings } from './useTableSettings.js';
 
 const GRID_AREA = { width: '100vw', height: 'calc(100vh - (32px + 20px + 48px))', overflow: 'hidden' };
+
+// Over the grid area, below the toolbar, clear of the grid's headers.
+const FAILURE_NOTE = { position: 'absolute', top: 90, left: '50%', transform: 'translateX(-50%)', zIndex: 150, maxWidth: '80vw' };
 
 const LOADING_NOTE = {
   position: 'absolute',
@@ -73,6 +77,8 @@ export default function SheetView({
   const [showSettings, setShowSettings] = useState(false);
   const [showExport, setShowExport] = useState(false);
   const [showSearch, setShowSearch] = useState(false);
+  // The core's reason when the last page load failed, else null.
+  const [loadFailure, setLoadFailure] = useState(null);
 
   const overlay = useMemo(
     () => ({ show: () => setOverlayCount((n) => n + 1), hide: () => setOverlayCount((n) => Math.max(0, n - 1)) }),
@@ -89,7 +95,16 @@ export default function SheetView({
     onPendingRef.current(sheetRef.current.table, count);
     setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
   }, []);
-  const editing = useGridEditing({ hotRef, onPendingChange });
+  const onErrorRef = useRef(onError);
+  onErrorRef.current = onError;
+  const onPasteCut = useCallback((count) => {
+    onErrorRef.current({
+      name: sheetRef.current.name,
+      action: 'paste',
+      message: `右端の列より右にある ${count} 個の値は貼り付けていません。`,
+    });
+  }, []);
+  const editing = useGridEditing({ hotRef, onPendingChange, onPasteCut });
   const search = useSearch(hotRef);
   const loaderRef = useRef(null);
   const { ask, question } = usePendingQuestion();
@@ -140,6 +155,7 @@ export default function SheetView({
     () => ({
       build: (page, options) => {
         const hot = grid.build(page, options);
+        setLoadFailure(null);
         setLoadedRows(page.ids.length);
         lockWhileLoading(hot);
         setRowCount(hot.countRows());
@@ -150,7 +166,29 @@ export default function SheetView({
     }),
     [grid, lockWhileLoading],
   );
-  const loader = useSheetLoader({ file, columnsRef, setColumns, grid: gridApi, overlay, selectionRef, hasPending });
+  // A page that cannot be loaded is said so, and the rows of the last page are not shown as if
+  // they were still the sheet's (unless they hold edits not applied, which stay the user's).
+  const onLoadFailed = useCallback(
+    (error) => {
+      const reason = coreText(error);
+      setLoadFailure(reason);
+      onErrorRef.current({ name: sheetRef.current.name, action: 'load', message: reason });
+      if (hasPending()) return;
+      grid.buildEmpty((hot) => setRowCount(hot.countRows()));
+      setLoadedRows(0);
+    },
+    [grid, hasPending],
+  );
+  const loader = useSheetLoader({
+    file,
+    columnsRef,
+    setColumns,
+    grid: gridApi,
+    overlay,
+    selectionRef,
+    hasPending,
+    onFailed: onLoadFailed,
+  });
   loaderRef.current = loader;
   const { offset, pageSize, total, filteredTotal, goTo } = loader;
 
@@ -192,7 +230,9 @@ export default function SheetView({
 
   const applySettings = useTableSettings({ sheet: file, sheetRef, setColumns, setFiles, reloadNextFrame, guard, onError });
 
-  const keyboard = useGridKeyboard({ hotRef, entryRef: gridEntryRef, gridAreaRef });
+  const activeRef = useRef(isActive);
+  activeRef.current = isActive;
+  const keyboard = useGridKeyboard({ hotRef, entryRef: gridEntryRef, gridAreaRef, isActiveRef: activeRef });
 
   const getGrid = useCallback(() => hotRef.current, []);
 
@@ -220,6 +260,7 @@ export default function SheetView({
         filteredTotal={filteredTotal}
         rowCount={rowCount}
         loadedRows={loadedRows}
+        failed={loadFailure !== null}
         hasPending={pendingCount > 0}
         onFirst={() => guardedGoTo(0)}
         onPrev={() => guardedGoTo(prevOffset(offset, pageSize))}
@@ -240,6 +281,12 @@ export default function SheetView({
         onFocus={keyboard.onEntryFocus}
       />
       <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
+      {loadFailure !== null && (
+        <div className="alert alert-danger page-load-failure" role="alert" style={FAILURE_NOTE} data-testid="page-load-failure">
+          <div className="fw-bold">{failureLead('load')}</div>
+          <div className="text-break">{loadFailure}</div>
+        </div>
+      )}
       {file.status === 'loading' && (
         <div style={LOADING_NOTE} className="badge bg-warning text-dark loading-edit-note" data-testid="loading-edit-note">
           読み込み中のため編集できません

@@ -26,7 +26,7 @@ export const CONTEXT_MENU_ITEMS = {
 // view: { entry(origin), ordinalAt(row), isHighlighted(row, col), onSort(origin, order),
 // onFilter(origin), onColumnMove(movedOrigins, targetOrigin), onColumnResize(origin, width),
 // onSelectionEnd(), onMenu(key, selection), takesKey(event), edit: { beforeChange, afterChange,
-// afterCreateRow, beforeRemoveRow } }
+// beforePaste, afterCreateRow, beforeRemoveRow } }
 // widths: the shown columns' widths, given at creation so the grid is drawn once at its final
 // widths (an array also switches the mouse resizing on).
 export function gridSettings(data, columns, view, widths = true) {
@@ -51,6 +51,9 @@ export function gridSettings(data, columns, view, widths = true) {
     manualRowMove: false,
     fillHandle: true,
     copyPaste: true,
+    // The grid's columns are the sheet's: a paste wider than the grid is cut at its last column
+    // instead of growing columns that no statement could store.
+    allowInsertColumn: false,
     outsideClickDeselects: false,
     minRows: 1,
     minCols: 1,
@@ -74,6 +77,7 @@ export function gridSettings(data, columns, view, widths = true) {
     },
     beforeChange: (changes, source) => view.edit.beforeChange(changes, source),
     afterChange: (changes, source) => view.edit.afterChange(changes, source),
+    beforePaste: (data, ranges) => view.edit.beforePaste(data, ranges),
     afterCreateRow: (index, amount, source) => view.edit.afterCreateRow(index, amount, source),
     beforeRemoveRow: (index, amount, rows, source) => view.edit.beforeRemoveRow(index, amount, source),
     afterGetColumnHeaderRenderers(renderers) {

@@ -9,17 +9,17 @@ export function useColumnSettings(table) {
   const tableRef = useRef(table);
   tableRef.current = table;
 
-  // Each change is computed from the latest list, so changes that arrive close together are
-  // all kept; the ref follows at once for callbacks that run before the next render.
+  // Each change is computed from the latest list, which the ref holds: every change goes
+  // through here, and the ref follows at once, not at the next render, so that a page load
+  // started right after a change (in the next frame, which may come before React renders)
+  // requests the columns, sort and filters the change made.
   const setColumns = useCallback((update) => {
-    setState((prev) => {
-      const next = typeof update === 'function' ? update(prev) : update;
-      if (next !== prev) {
-        columnSettingsCache.put(tableRef.current, next);
-        columnsRef.current = next;
-      }
-      return next;
-    });
+    const prev = columnsRef.current;
+    const next = typeof update === 'function' ? update(prev) : update;
+    if (next === prev) return;
+    columnSettingsCache.put(tableRef.current, next);
+    columnsRef.current = next;
+    setState(next);
   }, []);
 
   return { columns, columnsRef, setColumns };

@@ -1,14 +1,43 @@
 // Editing of the sheet grid: the grid hooks that turn edits, insertions and removals into
 // pending batches, the context menu's own items, and the bookkeeping that keeps the pending
 // and redo lists in step with the grid's undo history.
-import { useCallback, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { readClipboardText } from '../../client/index.js';
 import { EDIT_SOURCES, EditSession, INSERT_SOURCE } from '../../lib/editSession.js';
-import { pasteWrites, splitClipboard } from '../../lib/pasteText.js';
+import { parseClipboardText, pasteBlock, pasteWrites } from '../../lib/pasteText.js';
 import { trackUndoSteps } from '../../lib/undoSteps.js';
 
-export function useGridEditing({ hotRef, onPendingChange }) {
+// The plain text of the paste being handled, taken before the grid reads it: the grid's own
+// reading splits a quoted cell at its TAB and keeps its doubled quotes.
+function usePastedText() {
+  const textRef = useRef(null);
+  useEffect(() => {
+    let timer = null;
+    const onPaste = (event) => {
+      const data = event.clipboardData;
+      const html = data?.getData('text/html') ?? '';
+      // A copied HTML table is read by the grid from its cells, not from the text.
+      textRef.current = data && !/<table/i.test(html) ? data.getData('text/plain') : null;
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        textRef.current = null;
+      }, 0);
+    };
+    window.addEventListener('paste', onPaste, true);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener('paste', onPaste, true);
+    };
+  }, []);
+  return textRef;
+}
+
+// onPasteCut(count): a paste left `count` values out, right of the grid's last column.
+export function useGridEditing({ hotRef, onPendingChange, onPasteCut = () => {} }) {
   const sessionRef = useRef(null);
+  const pastedTextRef = usePastedText();
+  const onPasteCutRef = useRef(onPasteCut);
+  onPasteCutRef.current = onPasteCut;
   const trackerRef = useRef(null);
   // Temporary ids stay unique for as long as the view is mounted, across page loads.
   const nextTempIdRef = useRef(-1);
@@ -25,8 +54,8 @@ export function useGridEditing({ hotRef, onPendingChange }) {
 
   // A new session for a page about to be shown; the grid is built right after.
   const startSession = useCallback(
-    ({ table, origins, page, tail }) => {
-      sessionRef.current = new EditSession({ table, origins, page, tail, takeTempIds });
+    ({ table, origins, page, tail, bounds }) => {
+      sessionRef.current = new EditSession({ table, origins, page, tail, bounds, takeTempIds });
       notify();
       return sessionRef.current;
     },
@@ -86,6 +115,22 @@ export function useGridEditing({ hotRef, onPendingChange }) {
         session.edit(changes, (row) => hot.getSourceDataAtRow(row));
         notify();
       },
+      // The keyboard paste: the cells as they were copied, as wide as the widest copied row and
+      // no wider than the grid, whose columns are the sheet's.
+      beforePaste(data) {
+        const hot = hotRef.current;
+        if (!hot) return undefined;
+        if (hot.getSettings().readOnly) return false;
+        const rows = pastedTextRef.current !== null ? parseClipboardText(pastedTextRef.current) : data;
+        // Where the grid puts the block: the left edge of the last selected range.
+        const selected = hot.getSelectedLast();
+        const col = selected ? Math.min(selected[1], selected[3]) : 0;
+        const { block, dropped } = pasteBlock(rows, Math.max(0, col), hot.countCols());
+        if (dropped > 0) onPasteCutRef.current(dropped);
+        if (block.length === 0 || block[0].length === 0) return false;
+        data.splice(0, data.length, ...block);
+        return undefined;
+      },
       afterCreateRow(index, amount, source) {
         sessionRef.current?.rowsCreated(index, amount, source);
       },
@@ -95,7 +140,7 @@ export function useGridEditing({ hotRef, onPendingChange }) {
         return undefined;
       },
     }),
-    [hotRef, notify],
+    [hotRef, notify, pastedTextRef],
   );
 
   const insertRows = useCallback(
@@ -127,7 +172,10 @@ export function useGridEditing({ hotRef, onPendingChange }) {
       if (!hot || hot.getSettings().readOnly) return;
       const started = hot.getSelectedRangeLast()?.from ?? selection?.[selection.length - 1]?.start;
       if (!started) return;
-      const writes = pasteWrites(splitClipboard(text), Math.max(0, started.row), Math.max(0, started.col), hot.countCols());
+      const lines = parseClipboardText(text);
+      const writes = pasteWrites(lines, Math.max(0, started.row), Math.max(0, started.col), hot.countCols());
+      const dropped = lines.flat().filter((value) => value !== '').length - writes.filter((w) => w[2] !== '').length;
+      if (dropped > 0) onPasteCutRef.current(dropped);
       for (const [row, col, value] of writes) hot.setDataAtCell(row, col, value, 'edit');
     },
     [hotRef],

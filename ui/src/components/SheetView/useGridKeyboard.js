@@ -5,9 +5,14 @@
 // the header buttons, the tab strip and the status bar after it, the toolbar before it.
 import { useCallback, useEffect } from 'react';
 import { beside } from '../../lib/focusOrder.js';
-import { isLeaveGridKey } from '../../lib/shortcuts.js';
+import { gridTakesKey } from '../../lib/gridKeys.js';
+import { isLeaveGridKey, undoKey } from '../../lib/shortcuts.js';
 
-export function useGridKeyboard({ hotRef, entryRef, gridAreaRef }) {
+const TEXT_FIELDS = 'input, textarea, select, [contenteditable="true"]';
+
+// isActiveRef: whether the view is the one shown (views with edits not applied stay mounted,
+// hidden).
+export function useGridKeyboard({ hotRef, entryRef, gridAreaRef, isActiveRef = { current: true } }) {
   // The entry takes no click (see gridlark.css): only Tab and Shift+Tab bring the focus here.
   const onEntryFocus = useCallback(() => {
     const hot = hotRef.current;
@@ -42,6 +47,27 @@ export function useGridKeyboard({ hotRef, entryRef, gridAreaRef }) {
     window.addEventListener('keydown', onKeyDown, true);
     return () => window.removeEventListener('keydown', onKeyDown, true);
   }, [hotRef, entryRef, gridAreaRef]);
+
+  // Undo and redo reach the shown sheet's grid wherever the focus is, but in a text field of
+  // its own: after a switch of tabs the focus is on the tab, where the grid, which takes keys
+  // only while it listens and only those aimed at it, never saw them.
+  useEffect(() => {
+    const onKeyDown = (event) => {
+      const step = undoKey(event);
+      const hot = hotRef.current;
+      if (!step || !isActiveRef.current || !hot || hot.isDestroyed) return;
+      if (hot.isListening() && gridTakesKey(event, gridAreaRef.current)) return; // the grid's own
+      if (event.target?.closest?.(TEXT_FIELDS)) return;
+      // An open dialog, menu or search bar, or a page being loaded, keeps its keys.
+      if (!gridTakesKey({ target: document.body }, gridAreaRef.current)) return;
+      if (hot.getActiveEditor?.()?.isOpened?.()) return;
+      event.preventDefault();
+      if (step === 'undo') hot.undo();
+      else hot.redo();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [hotRef, gridAreaRef, isActiveRef]);
 
   return { onEntryFocus };
 }

@@ -128,11 +128,11 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
   // page: the TablePage answer; shown: the entries requested, in the order of `data`. Called
   // once the grid library has loaded (loadGridLibrary).
   const build = useCallback(
-    (page, { table, shown, tail, scroll, selection }) => {
+    (page, { table, shown, tail, bounds, scroll, selection }) => {
       const origins = shown.map((e) => e.origin);
       const reuse = sameColumns(hotRef.current, builtRef.current, shown);
       if (!reuse) destroy();
-      startSession({ table, origins, page, tail });
+      startSession({ table, origins, page, tail, bounds });
       // An empty page shows its one empty row with every shown column (the grid counts its
       // columns from the first row).
       const data = page.data.length > 0 ? page.data : [shown.map(() => null)];

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../../client/index.js';
 import { columnSettingsCache, mergeDescription, shownColumns } from '../../lib/columnSettings.js';
+import { neighbourRequest, splitNeighbours } from '../../lib/pageNeighbours.js';
 import { DEFAULT_PAGE_SIZE } from '../../lib/paging.js';
 import { buildFilters, buildOrder } from '../../lib/queryArgs.js';
 import { loadGridLibrary } from '../../grid/gridLibrary.js';
@@ -17,7 +18,20 @@ const OVERLAY_DELAY_MS = 200;
 
 // hasPending(): edits not applied yet; the loads that come by themselves (a replaced entry) do
 // not drop them, while those the user asks for are asked about by the view first.
-export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, selectionRef, hasPending = () => false }) {
+// onFailed(error): a page load, or the description of a sheet that has finished loading, was
+// rejected (its table dropped or renamed through the console, for instance).
+export function useSheetLoader({
+  file,
+  columnsRef,
+  setColumns,
+  grid,
+  overlay,
+  selectionRef,
+  hasPending = () => false,
+  onFailed = () => {},
+}) {
+  const onFailedRef = useRef(onFailed);
+  onFailedRef.current = onFailed;
   const [offset, setOffset] = useState(0);
   const [pageSize, setPageSize] = useState(DEFAULT_PAGE_SIZE);
   const [total, setTotal] = useState(0);
@@ -77,23 +91,31 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
       const kept = grid.scrollOffsets();
       const scroll = place === 'keep' ? kept : { left: kept.left, top: place === 'end' ? Infinity : 0 };
       try {
-        const page = await invoke('invoke_select', {
+        const order = buildOrder(list);
+        // A sorted page has no neighbours in the sheet order.
+        const sheetOrder = Object.keys(order).length === 0;
+        const asked = sheetOrder ? neighbourRequest(at.offset, at.pageSize) : { offset: at.offset, limit: at.pageSize };
+        const answer = await invoke('invoke_select', {
           table,
           columns: shown.map((e) => e.origin),
-          offset: at.offset,
-          limit: at.pageSize,
-          order: buildOrder(list),
+          offset: asked.offset,
+          limit: asked.limit,
+          order,
           filters: buildFilters(list),
         });
+        const { page, bounds } = sheetOrder
+          ? splitNeighbours(answer, at.offset, at.pageSize)
+          : { page: answer, bounds: { before: null, after: null } };
         await loadGridLibrary();
         if (!mountedRef.current || request !== requestRef.current) return;
         const tail = page.ids.length === 0 && page.total > 0 ? await lastStoredOrdinal(table, list, page.total) : 0;
         if (!mountedRef.current || request !== requestRef.current) return;
-        grid.build(page, { table, shown, tail, scroll, selection: selectionRef.current });
+        grid.build(page, { table, shown, tail, bounds, scroll, selection: selectionRef.current });
         setTotal(page.total);
         setFilteredTotal(page.filteredTotal ?? page.total);
       } catch (error) {
         console.error('データ取得エラー:', error);
+        if (mountedRef.current && request === requestRef.current) onFailedRef.current(error);
       } finally {
         clearTimeout(overlayTimer);
         timersRef.current.delete(overlayTimer);
@@ -122,6 +144,8 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
         info = await invoke('invoke_info', { table: sheetRef.current.table });
       } catch (error) {
         console.error('テーブル情報取得エラー:', error);
+        // While the import runs its table may not exist yet; afterwards it should.
+        if (mountedRef.current && sheetRef.current.status !== 'loading') onFailedRef.current(error);
         poll(followUp);
         return;
       }
