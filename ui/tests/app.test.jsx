@@ -15,12 +15,12 @@ vi.mock('../src/client/index.js', () => ({
   saveDialog: vi.fn(),
 }));
 // The grid view is another component's business; here it only shows which sheet it got.
-vi.mock('../src/components/SheetView.jsx', () => ({
+vi.mock('../src/components/SheetView/SheetView.jsx', () => ({
   default: ({ file }) => <div className="fake-sheet-view">{`${file.table}:${file.status}`}</div>,
 }));
 
 const client = await import('../src/client/index.js');
-const { default: App } = await import('../src/components/App.jsx');
+const { default: App } = await import('../src/components/App/App.jsx');
 const { ERROR_TOAST_MS } = await import('../src/components/ErrorToasts.jsx');
 
 // The whole window is rendered with its dialogs and toasts; under a busy machine that takes

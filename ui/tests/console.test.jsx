@@ -29,12 +29,12 @@ vi.mock('@monaco-editor/react', async () => {
     },
   };
 });
-vi.mock('../src/components/ResultGrid.jsx', () => ({
+vi.mock('../src/components/SqlConsole/ResultGrid.jsx', () => ({
   default: ({ data }) => <pre data-testid="grid">{JSON.stringify(data)}</pre>,
 }));
 
 const { invoke } = await import('../src/client/index.js');
-const { default: SqlConsole } = await import('../src/components/SqlConsole.jsx');
+const { default: SqlConsole } = await import('../src/components/SqlConsole/SqlConsole.jsx');
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const CTRL_ENTER = 2048 | 3;

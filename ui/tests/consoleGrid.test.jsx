@@ -5,7 +5,7 @@ import { copyAnswer, gridData, resultGridSettings } from '../src/lib/consoleGrid
 
 // The grid is replaced by a recorder of what was built and destroyed.
 const grids = vi.hoisted(() => []);
-vi.mock('../src/components/handsontable.js', () => ({
+vi.mock('../src/grid/handsontable.js', () => ({
   default: vi.fn(function FakeGrid(element, settings) {
     this.element = element;
     this.settings = settings;
@@ -18,8 +18,8 @@ vi.mock('../src/components/handsontable.js', () => ({
   }),
 }));
 
-const { default: ResultGrid } = await import('../src/components/ResultGrid.jsx');
-const { default: Handsontable } = await import('../src/components/handsontable.js');
+const { default: ResultGrid } = await import('../src/components/SqlConsole/ResultGrid.jsx');
+const { default: Handsontable } = await import('../src/grid/handsontable.js');
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -2,8 +2,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
-import Handsontable from '../src/components/handsontable.js';
-import ResultGrid from '../src/components/ResultGrid.jsx';
+import Handsontable from '../src/grid/handsontable.js';
+import ResultGrid from '../src/components/SqlConsole/ResultGrid.jsx';
 import { RESULT_COLUMN_WIDTH, RESULT_ROW_HEADER_WIDTH, resultGridSettings } from '../src/lib/consoleGrid.js';
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;

@@ -27,7 +27,7 @@ vi.mock('../src/client/index.js', () => ({
 
 // Every grid the view builds, so the test can drive it like a user would.
 const grids = vi.hoisted(() => []);
-vi.mock('../src/components/handsontable.js', async () => {
+vi.mock('../src/grid/handsontable.js', async () => {
   const real = (await vi.importActual('handsontable/dist/handsontable.full.js')).default;
   function RecordedGrid(element, settings) {
     const hot = new real(element, settings);
@@ -37,7 +37,7 @@ vi.mock('../src/components/handsontable.js', async () => {
   return { default: RecordedGrid };
 });
 
-const { default: SheetView } = await import('../src/components/SheetView.jsx');
+const { default: SheetView } = await import('../src/components/SheetView/SheetView.jsx');
 const { columnSettingsCache } = await import('../src/lib/columnSettings.js');
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;

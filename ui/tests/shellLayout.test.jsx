@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buttonByText, click, mount } from './shellDom.js';
 import LoadingOverlay from '../src/components/LoadingOverlay.jsx';
-import ModeSwitchDialog from '../src/components/ModeSwitchDialog.jsx';
+import ModeSwitchDialog from '../src/components/StatusBar/ModeSwitchDialog.jsx';
 
 let view;
 afterEach(async () => {
@@ -49,8 +49,8 @@ describe('ModeSwitchDialog', () => {
 describe('AppRouter', () => {
   it('answers an unknown address with the router\'s not-found page', async () => {
     vi.resetModules();
-    vi.doMock('../src/components/App.jsx', () => ({ default: () => <div>main window</div> }));
-    vi.doMock('../src/components/SqlConsole.jsx', () => ({ default: () => <div>console window</div> }));
+    vi.doMock('../src/components/App/App.jsx', () => ({ default: () => <div>main window</div> }));
+    vi.doMock('../src/components/SqlConsole/SqlConsole.jsx', () => ({ default: () => <div>console window</div> }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     window.history.pushState({}, '', '/no/such/page');

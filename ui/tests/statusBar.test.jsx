@@ -9,7 +9,7 @@ vi.mock('../src/client/index.js', () => ({
 }));
 
 const client = await import('../src/client/index.js');
-const { default: StatusBar } = await import('../src/components/StatusBar.jsx');
+const { default: StatusBar } = await import('../src/components/StatusBar/StatusBar.jsx');
 
 function Harness({ files, selected = [] }) {
   const [status, setStatus] = useState({ isInFileBase: false, selected });

@@ -12,7 +12,7 @@ import {
   faWandMagic,
 } from '@fortawesome/free-solid-svg-icons';
 import { namesFromFirstRow } from '../lib/headerRowNames.js';
-import useCopyOnOpen from './useCopyOnOpen.js';
+import useCopyOnOpen from '../hooks/useCopyOnOpen.js';
 
 // The table column names are meant to be copied into the console's SQL, although the page
 // otherwise forbids selecting text.

@@ -2,7 +2,7 @@
 // conditions afresh each time it opens; nothing reaches the view until "適用".
 import { Badge, Button, Card, Col, Form, Modal, Row } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import useCopyOnOpen from './useCopyOnOpen.js';
+import useCopyOnOpen from '../hooks/useCopyOnOpen.js';
 import {
   faArrowDown,
   faArrowUp,

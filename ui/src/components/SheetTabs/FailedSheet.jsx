@@ -1,6 +1,6 @@
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import { faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
-import { failureLead } from '../lib/failureText.js';
+import { failureLead } from '../../lib/failureText.js';
 
 // The view of a sheet whose file could not be read (or whose new table could not be built):
 // it says so with the core's reason and offers nothing to edit. Its tab closes as any other.

@@ -3,7 +3,7 @@
 // physical row and column, while the page is searched and cells are selected as shown (after a
 // column drag the two differ), so matches are kept by physical place and mapped at each use.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { findMatches, matchKeys, stepMatch } from '../lib/search.js';
+import { findMatches, matchKeys, stepMatch } from '../../lib/search.js';
 
 function toPhysical(hot, found) {
   return found.map(({ row, col }) => ({ row: hot.toPhysicalRow(row), col: hot.toPhysicalColumn(col) }));

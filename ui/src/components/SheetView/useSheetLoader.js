@@ -2,11 +2,11 @@
 // loads of the sheet view. Answers that arrive after the view is gone are dropped, and of two
 // page loads in flight only the later one is shown.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke } from '../client/index.js';
-import { columnSettingsCache, mergeDescription, shownColumns } from '../lib/columnSettings.js';
-import { DEFAULT_PAGE_SIZE } from '../lib/paging.js';
-import { buildFilters, buildOrder } from '../lib/queryArgs.js';
-import { loadGridLibrary } from './gridLibrary.js';
+import { invoke } from '../../client/index.js';
+import { columnSettingsCache, mergeDescription, shownColumns } from '../../lib/columnSettings.js';
+import { DEFAULT_PAGE_SIZE } from '../../lib/paging.js';
+import { buildFilters, buildOrder } from '../../lib/queryArgs.js';
+import { loadGridLibrary } from '../../grid/gridLibrary.js';
 
 const POLL_MS = 1000; // while an import runs, the description follows its growth
 const FIRST_PAGE_DELAY_MS = 100;

@@ -9,18 +9,18 @@ import {
   onFileDrop,
   openDialog,
   setTitle,
-} from '../client/index.js';
-import { createdSheetName, fileNameFromPath } from '../lib/names.js';
-import { initialSheetState, sheetListReducer } from '../lib/sheetList.js';
-import { installKeyPolicy } from '../lib/keyPolicy.js';
-import { installDialogTabTrap } from '../lib/gridKeys.js';
-import { closeQuestion } from '../lib/closeQuestion.js';
+} from '../../client/index.js';
+import { createdSheetName, fileNameFromPath } from '../../lib/names.js';
+import { initialSheetState, sheetListReducer } from '../../lib/sheetList.js';
+import { installKeyPolicy } from '../../lib/keyPolicy.js';
+import { installDialogTabTrap } from '../../lib/gridKeys.js';
+import { closeQuestion } from '../../lib/closeQuestion.js';
 import CloseQuestionDialog from './CloseQuestionDialog.jsx';
-import StartScreen from './StartScreen.jsx';
-import SheetTabs from './SheetTabs.jsx';
-import LoadingOverlay from './LoadingOverlay.jsx';
-import NewSheetDialog from './NewSheetDialog.jsx';
-import ErrorToasts, { TOAST_CONTAINER_CLASS, TOAST_LAYER } from './ErrorToasts.jsx';
+import StartScreen from '../StartScreen.jsx';
+import SheetTabs from '../SheetTabs/SheetTabs.jsx';
+import LoadingOverlay from '../LoadingOverlay.jsx';
+import NewSheetDialog from '../NewSheetDialog.jsx';
+import ErrorToasts, { TOAST_CONTAINER_CLASS, TOAST_LAYER } from '../ErrorToasts.jsx';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 

@@ -5,11 +5,11 @@ import Tabs from 'react-bootstrap/Tabs';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import Button from 'react-bootstrap/Button';
 import { faCode, faStop, faTable, faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
-import { invoke, invokeText } from '../client/index.js';
-import { parseAnswerText } from '../lib/answerRows.js';
-import { installKeyPolicy } from '../lib/keyPolicy.js';
-import { isRunShortcut } from '../lib/consoleKeys.js';
-import { revealTab } from '../lib/tabStrip.js';
+import { invoke, invokeText } from '../../client/index.js';
+import { parseAnswerText } from '../../lib/answerRows.js';
+import { installKeyPolicy } from '../../lib/keyPolicy.js';
+import { isRunShortcut } from '../../lib/shortcuts.js';
+import { revealTab } from '../../lib/tabStrip.js';
 import {
   EDITOR_TAB,
   ERROR_TAB,
@@ -21,9 +21,9 @@ import {
   stopConsoleQuery,
   tabIndexFromKey,
   tabKey,
-} from '../lib/consoleState.js';
+} from '../../lib/consoleState.js';
 import ConsoleHeader from './ConsoleHeader.jsx';
-import LoadingOverlay from './LoadingOverlay.jsx';
+import LoadingOverlay from '../LoadingOverlay.jsx';
 import ResultError from './ResultError.jsx';
 import ResultPane from './ResultPane.jsx';
 import SqlEditorPane from './SqlEditorPane.jsx';

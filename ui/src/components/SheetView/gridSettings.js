@@ -1,8 +1,8 @@
 // The settings of the sheet grid. `view` gives what the hooks need at the moment they run
 // (the grid is rebuilt at every page load, the settings list changes in between), so the
 // settings never hold a stale copy of the view's state.
-import { letterName } from '../lib/letterName.js';
-import { rowHeaderLabel } from '../lib/paging.js';
+import { letterName } from '../../lib/letterName.js';
+import { rowHeaderLabel } from '../../lib/paging.js';
 import { renderColumnHeader } from './gridHeaders.js';
 
 export const CONTEXT_MENU_ITEMS = {

@@ -2,10 +2,10 @@
 // pending batches, the context menu's own items, and the bookkeeping that keeps the pending
 // and redo lists in step with the grid's undo history.
 import { useCallback, useMemo, useRef } from 'react';
-import { readClipboardText } from '../client/index.js';
-import { EDIT_SOURCES, EditSession, INSERT_SOURCE } from '../lib/editSession.js';
-import { pasteWrites, splitClipboard } from '../lib/pasteText.js';
-import { trackUndoSteps } from '../lib/undoSteps.js';
+import { readClipboardText } from '../../client/index.js';
+import { EDIT_SOURCES, EditSession, INSERT_SOURCE } from '../../lib/editSession.js';
+import { pasteWrites, splitClipboard } from '../../lib/pasteText.js';
+import { trackUndoSteps } from '../../lib/undoSteps.js';
 
 export function useGridEditing({ hotRef, onPendingChange }) {
   const sessionRef = useRef(null);

@@ -2,18 +2,18 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { Button, Dropdown, Nav, OverlayTrigger, Tooltip } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import { faBars, faCheck, faPlus, faTriangleExclamation, faXmark } from '@fortawesome/free-solid-svg-icons';
-import { invoke } from '../client/index.js';
-import { failureLead } from '../lib/failureText.js';
-import { shortenName } from '../lib/names.js';
-import { activeAfterRemoval } from '../lib/sheetList.js';
-import { quickSave } from '../lib/quickSave.js';
-import { revealTab } from '../lib/tabStrip.js';
-import SheetView from './SheetView.jsx';
+import { invoke } from '../../client/index.js';
+import { failureLead } from '../../lib/failureText.js';
+import { shortenName } from '../../lib/names.js';
+import { activeAfterRemoval } from '../../lib/sheetList.js';
+import { quickSave } from '../../lib/quickSave.js';
+import { revealTab } from '../../lib/tabStrip.js';
+import SheetView from '../SheetView/SheetView.jsx';
 import FailedSheet from './FailedSheet.jsx';
-import StatusBar from './StatusBar.jsx';
-import NewSheetDialog from './NewSheetDialog.jsx';
+import StatusBar from '../StatusBar/StatusBar.jsx';
+import NewSheetDialog from '../NewSheetDialog.jsx';
 import LoadingToasts from './LoadingToasts.jsx';
-import ErrorToasts from './ErrorToasts.jsx';
+import ErrorToasts from '../ErrorToasts.jsx';
 
 function tip(id, text) {
   return <Tooltip id={id}>{text}</Tooltip>;

@@ -2,7 +2,7 @@
 // It lies in the layer of the other toasts: a dialog opened during a long export stays
 // uncovered, while the toast stays above the tab strip and the status bar.
 import { Toast, ToastContainer } from 'react-bootstrap';
-import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from './ErrorToasts.jsx';
+import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from '../ErrorToasts.jsx';
 
 export default function ExportToast({ show, onClose }) {
   return (

@@ -21,7 +21,7 @@ import {
   rangeText,
   shownDelta,
   totalText,
-} from '../lib/paging.js';
+} from '../../lib/paging.js';
 
 function Tip({ id, text, placement = 'bottom', children }) {
   return (

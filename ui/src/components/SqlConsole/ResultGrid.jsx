@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
-import Handsontable from './handsontable.js';
-import { resultGridSettings } from '../lib/consoleGrid.js';
+import Handsontable from '../../grid/handsontable.js';
+import { resultGridSettings } from '../../lib/consoleGrid.js';
 
 // Box of one result grid: the window less the header, the tab strip and the result card's own
 // header.

@@ -1,7 +1,7 @@
 // The column-settings list of the shown sheet, written through to ColumnSettingsCache on every
 // change so that the next mount of a view of the same table starts from it.
 import { useCallback, useRef, useState } from 'react';
-import { columnSettingsCache } from '../lib/columnSettings.js';
+import { columnSettingsCache } from '../../lib/columnSettings.js';
 
 export function useColumnSettings(table) {
   const [columns, setState] = useState(() => columnSettingsCache.get(table));

@@ -4,7 +4,7 @@
 // (Ctrl+Shift+Tab backwards) leaves the grid for the next (previous) control of the window:
 // the header buttons, the tab strip and the status bar after it, the toolbar before it.
 import { useCallback, useEffect } from 'react';
-import { beside } from '../lib/focusOrder.js';
+import { beside } from '../../lib/focusOrder.js';
 
 // By the key's place as well as its name: with Shift held, the web view may name Tab
 // "Unidentified" (the system's left tab).

@@ -1,10 +1,10 @@
 // The one grid instance of the sheet view: built for a page, given the next page in place while
 // its columns stay the same, destroyed on unmount.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
-import { gridLibrary, loadGridLibrary } from './gridLibrary.js';
-import { rangesFit } from '../lib/selectionValues.js';
+import { gridLibrary, loadGridLibrary } from '../../grid/gridLibrary.js';
+import { rangesFit } from '../../lib/selectionValues.js';
 import { gridSettings } from './gridSettings.js';
-import { gridTakesKey } from '../lib/gridKeys.js';
+import { gridTakesKey } from '../../lib/gridKeys.js';
 
 // Each grid column takes the width of its own setting, found by origin: the list may have
 // changed since the grid was built, and the user may have dragged columns.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isRunShortcut } from '../src/lib/consoleKeys.js';
+import { isRunShortcut } from '../src/lib/shortcuts.js';
 
 describe('the run shortcut', () => {
   it.each([

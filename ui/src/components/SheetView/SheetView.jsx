@@ -3,7 +3,7 @@
 // export and the window.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
-import { documentDir, invoke, listen, saveDialog } from '../client/index.js';
+import { documentDir, invoke, listen, saveDialog } from '../../client/index.js';
 import {
   applySortFilter,
   columnSettingsCache,
@@ -11,19 +11,19 @@ import {
   setColumnWidth,
   shownColumns,
   toggleHeaderSort,
-} from '../lib/columnSettings.js';
-import { openSqlConsole } from '../lib/consoleWindow.js';
-import { tableNameProblem } from '../lib/names.js';
-import { lastOffset, nextOffset, prevOffset } from '../lib/paging.js';
-import { selectionValues } from '../lib/selectionValues.js';
-import AdvancedSettingsDialog from './AdvancedSettingsDialog.jsx';
-import ExportDialog from './ExportDialog.jsx';
+} from '../../lib/columnSettings.js';
+import { openSqlConsole } from '../../lib/consoleWindow.js';
+import { tableNameProblem } from '../../lib/names.js';
+import { lastOffset, nextOffset, prevOffset } from '../../lib/paging.js';
+import { selectionValues } from '../../lib/selectionValues.js';
+import AdvancedSettingsDialog from '../AdvancedSettingsDialog.jsx';
+import ExportDialog from '../ExportDialog.jsx';
 import ExportToast from './ExportToast.jsx';
-import LoadingOverlay from './LoadingOverlay.jsx';
+import LoadingOverlay from '../LoadingOverlay.jsx';
 import PendingChangesDialog from './PendingChangesDialog.jsx';
-import SearchBar from './SearchBar.jsx';
+import SearchBar from '../SearchBar.jsx';
 import SheetToolbar from './SheetToolbar.jsx';
-import SortFilterDialog from './SortFilterDialog.jsx';
+import SortFilterDialog from '../SortFilterDialog.jsx';
 import { useColumnSettings } from './useColumnSettings.js';
 import { useGridEditing } from './useGridEditing.js';
 import { useGridKeyboard } from './useGridKeyboard.js';

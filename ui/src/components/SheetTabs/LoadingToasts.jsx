@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Toast, ToastContainer } from 'react-bootstrap';
-import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from './ErrorToasts.jsx';
+import { TOAST_CONTAINER_CLASS, TOAST_LAYER } from '../ErrorToasts.jsx';
 
 // One toast per sheet still loading; a toast the user closed stays closed for that sheet.
 // Further toasts of the same corner (the error toasts) come as children, below these.

@@ -2,8 +2,8 @@ import Card from 'react-bootstrap/Card';
 import Editor from '@monaco-editor/react';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import { faCode } from '@fortawesome/free-solid-svg-icons';
-import '../lib/consoleMonaco.js';
-import { isRunnable } from '../lib/consoleState.js';
+import '../../lib/consoleMonaco.js';
+import { isRunnable } from '../../lib/consoleState.js';
 
 const editorOptions = {
   minimap: { enabled: false },

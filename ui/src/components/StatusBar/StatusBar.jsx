@@ -1,9 +1,9 @@
 import { useMemo, useState } from 'react';
 import { Form } from 'react-bootstrap';
-import { selectionTexts } from '../lib/selectionFigures.js';
-import { switchStorage } from '../lib/storageSwitch.js';
+import { selectionTexts } from '../../lib/selectionFigures.js';
+import { switchStorage } from '../../lib/storageSwitch.js';
 import ModeSwitchDialog from './ModeSwitchDialog.jsx';
-import LoadingOverlay from './LoadingOverlay.jsx';
+import LoadingOverlay from '../LoadingOverlay.jsx';
 
 // The storage mode switch on the left, the figures of the grid's selection on the right.
 export default function StatusBar({ status, setStatus, files, onError = () => {} }) {

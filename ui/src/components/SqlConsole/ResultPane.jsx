@@ -3,7 +3,7 @@ import Card from 'react-bootstrap/Card';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import { faCircleCheck } from '@fortawesome/free-solid-svg-icons';
 import ResultGrid from './ResultGrid.jsx';
-import { columnCount, rowCount } from '../lib/consoleState.js';
+import { columnCount, rowCount } from '../../lib/consoleState.js';
 
 // The content of the tab of answer `index`: a header with its number and size, then its grid.
 export default function ResultPane({ answer, index }) {
