@@ -30,6 +30,29 @@ beforeEach(() => {
   answer = () => ({ ok: null });
 });
 
+describe('invokeText', () => {
+  it.each([
+    ['rows', { ok: [['1', 'a'], ['2', '"b"']] }],
+    ['an object', { ok: { rows: [], changedTables: ['T1'] } }],
+    ['nothing', { ok: null }],
+  ])('resolves with the text of the answer, which parses to the answer: %s', async (_name, reply) => {
+    answer = () => reply;
+    const text = await client.invokeText('invoke_query_console', { query: 'SELECT 1' });
+    expect(typeof text).toBe('string');
+    expect(JSON.parse(text)).toEqual(reply.ok);
+    expect(sent).toEqual([{ cmd: 'invoke_query_console', args: { query: 'SELECT 1' } }]);
+  });
+
+  it('rejects with the error text of the native side, and on a malformed answer', async () => {
+    answer = () => ({ err: 'no such table: nope' });
+    await expect(client.invokeText('invoke_query_console')).rejects.toBe('no such table: nope');
+    const post = window.webkit.messageHandlers.wvInvoke.postMessage;
+    window.webkit.messageHandlers.wvInvoke.postMessage = vi.fn(() => Promise.resolve('{oops'));
+    await expect(client.invokeText('x')).rejects.toMatch(/malformed answer/);
+    window.webkit.messageHandlers.wvInvoke.postMessage = post;
+  });
+});
+
 describe('invoke', () => {
   it('sends the name and the arguments and resolves with the parsed answer', async () => {
     answer = () => ({ ok: { total: 3, ids: [1, 2, 3] } });

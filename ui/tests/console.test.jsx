@@ -4,7 +4,12 @@ import { createRoot } from 'react-dom/client';
 
 // The native channel, the code editor and the grid are replaced: the editor by a text area
 // that records the key bindings made on it, the grid by a list of its rows.
-vi.mock('../src/client/index.js', () => ({ invoke: vi.fn() }));
+// The console reads its answers' text (invokeText); here that text is the mocked answer's.
+vi.mock('../src/client/index.js', () => {
+  const invoke = vi.fn();
+  const invokeText = (command, args) => Promise.resolve(invoke(command, args)).then((answer) => JSON.stringify(answer ?? null));
+  return { invoke, invokeText };
+});
 vi.mock('../src/lib/consoleMonaco.js', () => ({}));
 const editors = vi.hoisted(() => []);
 vi.mock('@monaco-editor/react', async () => {

@@ -1,6 +1,7 @@
 // The page side of the web-view layer, injected into every page before the page's own
 // scripts. It is the one bridge between the page and the native side:
 //   window.__wv.invoke(cmd, args)   -> Promise of the answer; rejects with the error text
+//   window.__wv.invokeText(cmd, args) -> Promise of the answer's JSON text, not parsed
 //   window.__wv.listen(event, fn)   -> Promise of a function that stops listening
 //   window.__wv.label               -> the label of this page's window
 // The native side answers every call with one JSON text, {"ok": <answer>} or
@@ -25,7 +26,17 @@
     return reply.ok === undefined ? null : reply.ok;
   };
 
-  const invoke = (cmd, args) => {
+  // The answer of an envelope that the native side wrote as {"ok":<answer>}, cut out of the
+  // text without parsing it; anything else (an error, a malformed text) is decoded as usual.
+  const OK_PREFIX = '{"ok":';
+  const answerText = (text) => {
+    if (typeof text === 'string' && text.startsWith(OK_PREFIX) && text.endsWith('}')) {
+      return text.slice(OK_PREFIX.length, -1);
+    }
+    return JSON.stringify(decodeReply(text));
+  };
+
+  const call = (cmd, args, decode) => {
     if (!channel) return Promise.reject('the native channel is not available');
     let request;
     try {
@@ -33,10 +44,13 @@
     } catch (e) {
       return Promise.reject(`arguments of ${cmd} cannot be sent: ${e}`);
     }
-    return Promise.resolve(channel.postMessage(request)).then(decodeReply, (e) => {
+    return Promise.resolve(channel.postMessage(request)).then(decode, (e) => {
       throw e && e.message ? e.message : String(e);
     });
   };
+  const invoke = (cmd, args) => call(cmd, args, decodeReply);
+  // For answers too large to parse at once: the page parses what it needs of the text.
+  const invokeText = (cmd, args) => call(cmd, args, answerText);
 
   const listen = async (event, fn) => {
     const id = nextHandlerId++;
@@ -75,7 +89,7 @@
   };
 
   Object.defineProperty(window, '__wv', {
-    value: Object.freeze({ invoke, listen, __emit: emit, label: window.__wvLabel || '' }),
+    value: Object.freeze({ invoke, invokeText, listen, __emit: emit, label: window.__wvLabel || '' }),
     writable: false,
     configurable: false,
   });

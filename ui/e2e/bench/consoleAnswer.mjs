@@ -1,7 +1,8 @@
 // The SQL console window in the real program: `SELECT *` of a sheet of 100,000 rows of ten
 // fields, from the click on "実行" to the answer's grid drawn. The baseline, measured in the
 // same runs: the native answer, the console's own elapsed badge (the call to its parsed
-// answer); what the window adds is the difference.
+// answer); what the window adds is the difference. The figure is also set against the command
+// alone (below), which is what the window is held to: within 1.5 times of it.
 //
 // It then splits the answer's road in the same run: the command alone (the same query on the
 // same rows through the command driver, answered over a pipe), the same call from the
@@ -161,9 +162,16 @@ try {
   const alone = median(await driverAnswer(csv, (name) => `SELECT * FROM ${name}`, RUNS));
   const channel = median(raw.map((r) => r.channel));
   const parse = median(raw.map((r) => r.parse));
+  row(
+    `console SELECT * of ${ROWS} rows, click to grid`,
+    f(ours),
+    `${f(alone)} (the command alone)`,
+    `${(ours / alone).toFixed(2)}x (target 1.5x: ${ours <= 1.5 * alone ? 'met' : 'not met'})`,
+  );
   console.log(
     `  the answer's road (medians): the command alone ${f(alone)} (the driver, over a pipe); the command and the web view's ` +
-      `channel ${f(channel)}; parsing the answer in the page ${f(parse)}; the window's grid ${f(share)}`,
+      `channel ${f(channel)}; parsing the whole answer at once ${f(parse)} (the console parses only the rows it reads); ` +
+      `the window's grid ${f(share)}`,
   );
 } finally {
   await app.close();

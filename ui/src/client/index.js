@@ -26,6 +26,16 @@ export function invoke(command, args = {}) {
   }
 }
 
+// Calls a command like invoke() but resolves with its answer's JSON text, unparsed: a large
+// answer is then read only as far as it is needed.
+export function invokeText(command, args = {}) {
+  try {
+    return channel().invokeText(command, args);
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
 // Listens to an event sent to every window; handler({ event, id, payload }). Resolves with a
 // function that stops listening (calling it twice does nothing the second time).
 export function listen(event, handler) {

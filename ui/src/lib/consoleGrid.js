@@ -54,6 +54,7 @@ export function resultGridSettings(answer, size = {}) {
   const { width, height } = size;
   const sized = width > 0 && height > 0;
   const data = gridData(answer);
+  const rowless = !Array.isArray(answer) || answer.length === 0;
   return {
     data,
     ...ownRows(data),
@@ -77,9 +78,11 @@ export function resultGridSettings(answer, size = {}) {
     manualRowResize: true,
     manualColumnMove: true,
     manualRowMove: false,
-    // An answer without rows still shows one empty cell.
-    minCols: 1,
-    minRows: 1,
+    // An answer without rows still shows one empty cell. Only then: with a minimum of columns
+    // the grid counts its empty columns at the end, reading the last value of every row, and
+    // so parses every row of a large answer before the first is drawn.
+    minCols: rowless ? 1 : 0,
+    minRows: rowless ? 1 : 0,
     outsideClickDeselects: false,
     copyPaste: true,
     renderAllRows: false,

@@ -5,7 +5,8 @@ import Tabs from 'react-bootstrap/Tabs';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
 import Button from 'react-bootstrap/Button';
 import { faCode, faStop, faTable, faTriangleExclamation } from '@fortawesome/free-solid-svg-icons';
-import { invoke } from '../../client/index.js';
+import { invoke, invokeText } from '../../client/index.js';
+import { parseAnswerText } from '../../lib/answerRows.js';
 import { installKeyPolicy } from '../../lib/keyPolicy.js';
 import { isRunShortcut } from '../../lib/shortcuts.js';
 import { revealTab } from '../../lib/tabStrip.js';
@@ -40,6 +41,9 @@ const tabStripStyle = {
 const titleStyle = { fontSize: '0.875rem' };
 const titleBadgeStyle = { fontSize: '0.75rem' };
 
+// An answer's rows are parsed as the grid reads them, not all before it is drawn.
+const readAnswerAsShown = (command, args) => invokeText(command, args).then(parseAnswerText);
+
 // The SQL console window: one editor and one tab per answer since the window opened. It shares
 // nothing with the main window and reaches the database only through the console command.
 export default function SqlConsole() {
@@ -54,7 +58,7 @@ export default function SqlConsole() {
   // `running`): each answer is appended when it arrives.
   const runQuery = useCallback((text) => {
     return runConsoleQuery(text, {
-      invoke,
+      invoke: readAnswerAsShown,
       now: () => Date.now(),
       onStart: () => setRunning(true),
       onAnswer: (answer, elapsedMs) => dispatch({ type: 'answer', answer, elapsedMs }),
