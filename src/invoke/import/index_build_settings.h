@@ -20,6 +20,9 @@
 
 namespace gridlark {
 
+// From this many lines of a file on, the import's index builds use these settings.
+inline constexpr std::uint64_t kSortSettingsLines = 100000;
+
 class IndexBuildSettings {
  public:
   explicit IndexBuildSettings(sqlite3* db);
