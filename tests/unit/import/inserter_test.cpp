@@ -206,7 +206,11 @@ TEST_F(ImportInserter, RunsOfOneWidthGoInByGroups) {
 TEST(ImportInserterWide, WidestRowsGoInByGroupsWithinTheParameterLimit) {
   DbManager db;
   auto locked = db.conn->lock();
-  ASSERT_TRUE(create_import_table(locked.db(), "Twide0001", kMaxSheetFields).is_ok());
+  // The first sheet table of a connection brings in the AUTOINCREMENT bookkeeping and so is
+  // widened column by column; a second one takes all its columns in one step.
+  ASSERT_TRUE(create_sheet_table(locked.db(), "Tfirst001").is_ok());
+  ASSERT_TRUE(create_sheet_table(locked.db(), "Twide0001").is_ok());
+  ASSERT_TRUE(shape_import_table(locked.db(), "Twide0001", kMaxSheetFields));
   ImportBatch batch;
   batch.columns = names(kMaxSheetFields);
   const std::vector<Cell> cells(kMaxSheetFields, Cell{"7", 7.0, {}});
