@@ -69,7 +69,12 @@ std::string date_index_sql(std::string_view table, std::uint32_t n, NameForm for
   return index_sql(table, date_column_name(n), form);
 }
 
-Status run_table_settings(sqlite3* db) { return run_batch(db, kTableSettingsBlock); }
+Status run_table_settings(sqlite3* db) {
+  // The only transaction that outlives a command is one the console began (every other is
+  // ended before the lock is released), so that is the one to name.
+  if (sqlite3_get_autocommit(db) == 0) return Status::error(std::string(kConsoleTransactionOpen));
+  return run_batch(db, kTableSettingsBlock);
+}
 
 std::vector<std::string> creation_statements(std::string_view table) {
   return {create_table_sql(table), id_index_sql(table), ordinal_index_sql(table),
