@@ -9,6 +9,7 @@
 #include "db_manager/database_files.h"
 #include "invoke/commands.h"
 #include "invoke/sql/statement_rules.h"
+#include "invoke/storage/uri_target.h"
 
 namespace gridlark {
 
@@ -55,6 +56,7 @@ Status switch_storage(LockedConnection& locked, const std::string& target) {
     return Status::error(message);
   }
   sqlite3* to = next->handle();
+  if (Status safe = refuse_unsafe_target(to, target); !safe) return safe;
   const std::string file = database_file_name(to);
   if (!file.empty()) {
     // The name of a working database that was moved away leads elsewhere, or nowhere.
