@@ -67,6 +67,13 @@ Answer invoke_remove(DbManager& db, const std::string& table) {
   auto locked = db.conn->lock();
   const Status dropped =
       execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
+  // The sheet's pages are given back at once rather than kept as free pages of the database.
+  // Failing to (a full disk in file mode) loses nothing: they stay free for later rows.
+  // The pragma steps once per page it gives back.
+  if (dropped) {
+    (void)read_rows(locked.db(), "PRAGMA incremental_vacuum",
+                    [](sqlite3_stmt*) { return Status::ok(); });
+  }
   forget_positions(locked.db());
   return Answer::from(dropped);
 }
