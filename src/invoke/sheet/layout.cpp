@@ -70,8 +70,6 @@ std::string date_index_sql(std::string_view table, std::uint32_t n, NameForm for
 }
 
 Status run_table_settings(sqlite3* db) {
-  // The only transaction that outlives a command is one the console began (every other is
-  // ended before the lock is released), so that is the one to name.
   if (sqlite3_get_autocommit(db) == 0) return Status::error(std::string(kConsoleTransactionOpen));
   return run_batch(db, kTableSettingsBlock);
 }

@@ -69,11 +69,6 @@ Status execute_each(sqlite3* db, const std::vector<std::string>& statements);
 // stays without its base indexes) and answers its text.
 Status execute_as_one(sqlite3* db, const std::vector<std::string>& statements);
 
-// The refusal of a table creation while a transaction that the console began is open.
-inline constexpr std::string_view kConsoleTransactionOpen =
-    "a transaction begun in the SQL console is still open; end it there with COMMIT or "
-    "ROLLBACK, then try again";
-
 // Runs the settings block as one batch on the connection; refused with kConsoleTransactionOpen
 // inside a transaction, where the journal mode and safety level cannot change.
 Status run_table_settings(sqlite3* db);
