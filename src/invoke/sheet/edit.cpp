@@ -38,7 +38,8 @@ void undo_list(sqlite3* db, bool began_transaction) {
   (void)execute_one(db, kRelease);
 }
 
-Status run_list(sqlite3* db, const std::vector<std::string>& list) {
+Status run_list(const LockedConnection& locked, const std::vector<std::string>& list) {
+  sqlite3* db = locked.db();
   const bool began_transaction = sqlite3_get_autocommit(db) != 0;
   if (Status opened = execute_one(db, kSavepoint); !opened) return opened;
   Status done = Status::ok();
@@ -58,7 +59,7 @@ Answer invoke_update(DbManager& db, const std::string& /*table*/,
                      const std::vector<std::string>& list) {
   auto locked = db.conn->lock();
   if (list.empty()) return Answer::null();
-  const Status ran = run_list(locked.db(), list);
+  const Status ran = run_list(locked, list);
   forget_positions(locked.db());
   return Answer::from(ran);
 }
