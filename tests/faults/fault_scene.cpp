@@ -29,16 +29,17 @@ void must(const Status& status, const std::string& what) {
   }
 }
 
-void make_sheet(sqlite3* db, const std::string& name, int rows) {
-  must(create_sheet_table(db, name), "create " + name);
-  for (std::uint32_t n = 1; n <= 2; ++n) must(add_field_columns(db, name, n), "columns");
-  must(execute_one(db, "INSERT INTO " + quote_identifier(name) +
-                           " (ordinal, col_1, col_1_real, col_2) WITH RECURSIVE n(i) AS (SELECT "
-                           "1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                           std::to_string(rows) +
-                           ") SELECT i, 'cell ' || i, i, printf('%.*c', 40, 'x') FROM n"),
+void make_sheet(const LockedConnection& locked, const std::string& name, int rows) {
+  must(create_sheet_table(locked, name), "create " + name);
+  for (std::uint32_t n = 1; n <= 2; ++n) must(add_field_columns(locked, name, n), "columns");
+  must(execute_one(locked.db(),
+                   "INSERT INTO " + quote_identifier(name) +
+                       " (ordinal, col_1, col_1_real, col_2) WITH RECURSIVE n(i) AS (SELECT "
+                       "1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       std::to_string(rows) +
+                       ") SELECT i, 'cell ' || i, i, printf('%.*c', 40, 'x') FROM n"),
        "rows");
-  must(create_field_indexes(db, name, 2), "indexes");
+  must(create_field_indexes(locked, name, 2), "indexes");
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
@@ -78,8 +79,8 @@ Scene::Scene(Mode mode) {
   }());
   {
     auto locked = db->conn->lock();
-    make_sheet(locked.db(), kSheet, kSheetRows);
-    make_sheet(locked.db(), kOther, 25);
+    make_sheet(locked, kSheet, kSheetRows);
+    make_sheet(locked, kOther, 25);
   }
   if (mode == Mode::file) {
     base = dir.path() + "/work.sqlite";

@@ -9,22 +9,17 @@
 
 namespace gridlark {
 
-namespace {
-
-// The first line's columns at once, under one hold.
-bool shape_first_columns(const ConnectionHandle& conn, const std::string& table,
-                         std::uint32_t fields) {
-  auto locked = conn->lock_for_worker();
-  return shape_import_table(locked.db(), table, fields);
-}
-
-}  // namespace
-
-Status grow_import_columns(const ConnectionHandle& conn, const std::string& table,
+Status grow_import_columns(const ConnectionHandle& conn, ImportTable& import_table,
                            ColumnSnapshot& columns, std::uint32_t fields) {
+  const std::string& table = import_table.name;
   const std::uint32_t known = columns->width();
   auto next = std::make_shared<ColumnNames>(*columns);
-  if (known == 0 && shape_first_columns(conn, table, fields)) {
+  if (!import_table.made) {
+    {
+      auto locked = conn->lock_for_worker();
+      if (Status made = create_import_table(locked, table, fields); !made) return made;
+    }
+    import_table.made = true;
     for (std::uint32_t n = 1; n <= fields; ++n) {
       next->text.push_back(text_column_name(n));
       next->real.push_back(real_column_name(n));

@@ -15,6 +15,7 @@
 #include "invoke/import/index_build_settings.h"
 #include "invoke/import/inserter.h"
 #include "invoke/import/reader.h"
+#include "invoke/import/table_shape.h"
 #include "invoke/page/positions.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
@@ -40,20 +41,10 @@ bool table_exists(sqlite3* db, const std::string& table) {
   return read && found;
 }
 
-struct CreatedTable {
-  Status created = Status::ok();
-  bool exists = true;
-  // The working database's file, which the import must not read.
-  std::string database;
-};
-
-CreatedTable create_table(const ConnectionHandle& conn, const std::string& table) {
-  CreatedTable result;
+// The working database's file, which the import must not read.
+std::string database_file(const ConnectionHandle& conn) {
   auto locked = conn->lock_for_worker();
-  result.created = create_sheet_table(locked, table);
-  if (!result.created) result.exists = table_exists(locked.db(), table);
-  result.database = database_file_name(locked.db());
-  return result;
+  return database_file_name(locked.db());
 }
 
 struct StoredRows {
@@ -61,13 +52,15 @@ struct StoredRows {
   // because of it), else the reader's.
   std::optional<std::string> failure;
   std::uint32_t width = 0;
+  std::uint64_t lines = 0;
+  bool table_made = false;
 };
 
 // Reads the file on this thread while an inserter thread stores its batches; the inserter is
 // joined before this answers.
 StoredRows read_and_insert(const std::string& path, const std::string& table,
-                           const std::string& database, const ConnectionHandle& conn,
-                           const WindowRef& window) {
+                           const ConnectionHandle& conn, const WindowRef& window) {
+  const std::string database = database_file(conn);
   auto channel = std::make_shared<ImportChannel>(kImportChannelCapacity);
   // Made before the inserter starts: from there to the join nothing throws (the reading and
   // the last batch answer running out of memory as a failure).
@@ -95,6 +88,8 @@ StoredRows read_and_insert(const std::string& path, const std::string& table,
   stored.failure = channel->failure();
   if (!stored.failure && !read) stored.failure = read.message();
   stored.width = state.columns->width();
+  stored.lines = state.line_counter;
+  stored.table_made = state.table.made;
   return stored;
 }
 
@@ -104,12 +99,16 @@ StoredRows read_and_insert(const std::string& path, const std::string& table,
 // has so far, only more slowly). The last build, the kept positions and "emit-open" share
 // one hold, so that a command that runs after "emit-open" finds the sheet complete. A failed
 // build is reported unless an earlier failure of the import was.
-void index_and_announce(const std::string& path, const std::string& table, std::uint32_t width,
-                        bool failed_before, const ConnectionHandle& conn, const WindowRef& window) {
-  const std::vector<std::string> statements = import_index_statements(table, width);
+void index_and_announce(const std::string& path, const std::string& table, const StoredRows& stored,
+                        const ConnectionHandle& conn, const WindowRef& window) {
+  const std::vector<std::string> statements = import_index_statements(table, stored.width);
+  // A small sheet's columns sort in memory at once; the settings' own statements would cost
+  // more than they save, nine for every index of every file when many small files are opened.
+  const bool large = stored.lines >= kSortSettingsLines;
   Status indexed = Status::ok();
   const auto build = [&](sqlite3* db, const std::string& sql) {
-    const IndexBuildSettings for_sorting(db);
+    std::optional<IndexBuildSettings> for_sorting;
+    if (large) for_sorting.emplace(db);
     indexed = execute_one(db, sql);
   };
   std::size_t built = 0;
@@ -119,7 +118,7 @@ void index_and_announce(const std::string& path, const std::string& table, std::
   }
   auto locked = conn->lock_for_worker();
   if (indexed && built < statements.size()) build(locked.db(), statements[built]);
-  if (!indexed && !failed_before) {
+  if (!indexed && !stored.failure) {
     report_background_error(*window, table, path, indexed.message());
   }
   // Within the last hold, so that the grid's first page finds the positions built. A failure
@@ -128,20 +127,36 @@ void index_and_announce(const std::string& path, const std::string& table, std::
   window->emit("emit-open", json_text(table));
 }
 
+// The sheet table of an import in which no record gave a row (an empty file, or one that
+// failed before its first row): made with no field column, as a sheet of no field. A table
+// that could not be made is reported alone, in place of whatever the reading met (which may
+// well have been the same failure), and announced only if a failed creation still left it
+// behind, since announcing a table that was never made would show a sheet that every command
+// fails on. Answers whether the import goes on to its indexes.
+bool make_empty_table(const std::string& path, const std::string& table,
+                      const ConnectionHandle& conn, const WindowRef& window) {
+  Status created = Status::ok();
+  bool exists = true;
+  {
+    auto locked = conn->lock_for_worker();
+    created = create_import_table(locked, table, 0);
+    if (!created) exists = table_exists(locked.db(), table);
+  }
+  if (created) return true;
+  report_background_error(*window, table, path, created.message());
+  if (exists) window->emit("emit-open", json_text(table));
+  return false;
+}
+
 }  // namespace
 
 void open_worker(std::string path, std::string table, ConnectionHandle conn, WindowRef window) {
-  const CreatedTable made = create_table(conn, table);
-  if (!made.created) {
-    report_background_error(*window, table, path, made.created.message());
-    // Announcing a table that was never made would show a sheet that every command fails on;
-    // the error alone ends the interface's wait.
-    if (made.exists) window->emit("emit-open", json_text(table));
-    return;
-  }
-  const StoredRows stored = read_and_insert(path, table, made.database, conn, window);
+  // The table is made once the first record's width is known, in one statement with its
+  // columns (table_shape.h).
+  const StoredRows stored = read_and_insert(path, table, conn, window);
+  if (!stored.table_made && !make_empty_table(path, table, conn, window)) return;
   if (stored.failure) report_background_error(*window, table, path, *stored.failure);
-  index_and_announce(path, table, stored.width, stored.failure.has_value(), conn, window);
+  index_and_announce(path, table, stored, conn, window);
 }
 
 }  // namespace gridlark

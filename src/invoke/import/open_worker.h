@@ -1,6 +1,7 @@
-// The import worker: the thread that invoke_open starts. It creates the sheet table, then reads
-// the file while a batch inserter of its own stores the rows, and at the end indexes the number
-// and date columns and announces the sheet.
+// The import worker: the thread that invoke_open starts. It reads the file while a batch
+// inserter of its own stores the rows (the parser makes the sheet table with the first
+// record's columns, or the worker makes it without any when no record came), and at the end
+// indexes the number and date columns and announces the sheet.
 #pragma once
 
 #include <cstddef>

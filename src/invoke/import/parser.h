@@ -1,6 +1,7 @@
 // The import's line parser: turns each physical line of a CSV file into a row of the sheet
 // table. It decodes the line with the file's encoding, splits it into fields by the quote
-// rules, widens the table when a line has more fields than every line before it, types every
+// rules, makes the table with the first record's columns and widens it when a line has more
+// fields than every line before it, types every
 // field as a number and a date, and hands the rows to the inserter in batches.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "db_manager/db_manager.h"
 #include "encoding/encoding.h"
 #include "invoke/import/channel.h"
+#include "invoke/import/column_growth.h"
 #include "invoke/import/csv_tokenizer.h"
 #include "invoke/import/encoding_detection.h"
 #include "invoke/import/line_framer.h"
@@ -28,7 +30,7 @@ inline constexpr std::uint64_t kImportBatchLines = 1000;
 // Everything the parser keeps for one import, owned by the reader's thread.
 struct ImportParseState {
   ImportParseState(std::string table_name, ConnectionHandle connection, ImportSender to_inserter)
-      : table(std::move(table_name)), conn(std::move(connection)), sender(std::move(to_inserter)) {}
+      : table{std::move(table_name)}, conn(std::move(connection)), sender(std::move(to_inserter)) {}
 
   std::uint64_t line_counter = 0;
   encoding::Encoding encoding = encoding::Encoding::ShiftJis;
@@ -36,7 +38,7 @@ struct ImportParseState {
   // of pure ASCII does not decide alone; without it the first line decides.
   std::optional<EncodingDecision> primed_decision;
 
-  std::string table;
+  ImportTable table;
   ConnectionHandle conn;
   ImportSender sender;
 
@@ -71,8 +73,8 @@ struct ImportParseState {
 // start with that quote as an ordinary character, so that it ends at its first line break and
 // every line after it is a row of its own, with its own line number. Fails, with
 // nothing of the line stored, for a line of more than 665 fields (checked before any column is
-// added), a record longer than max_record_bytes, memory that runs out, a failed column
-// statement, or an inserter that stopped.
+// added), a record longer than max_record_bytes, memory that runs out, a failed creation of
+// the table or of a column, or an inserter that stopped.
 Status parse_import_line(ImportParseState& state, std::string_view line, LineEnd end);
 
 // Takes the reader's decision of the file's encoding: for the first line when it has not come

@@ -1,12 +1,11 @@
-// The import's first field columns in one step. Every ALTER TABLE ... ADD COLUMN makes SQLite
-// reparse the whole schema of the connection, every sheet's table and index, so adding a
-// file's columns one statement at a time costs (columns x open sheets): with hundreds of files
-// opened at once that grows with the square of their count. While the sheet table is still as
-// its creation left it (no field column, no row, nothing else built on it), the same table is
-// made at once instead: dropped and created again, with its base indexes, from the very CREATE
-// text that the column additions would have left in the schema. The schema entries that SQLite
-// then holds for the table are the ones the additions make, and the statements cost one pass
-// over the schema each instead of a reparse of it.
+// The import's sheet table, made with the first line's columns in one step. Every ALTER TABLE
+// ... ADD COLUMN makes SQLite reparse the whole schema of the connection, every sheet's table
+// and index, and every other schema change scans the whole schema once; with hundreds of files
+// opened at once a table that is made and then widened three statements per field costs
+// (columns x open sheets), which grows with the square of their count. So the import makes its
+// table once the first record's width is known, from the very CREATE text that the column
+// additions would have left in the schema: the entries that SQLite then holds for the table,
+// and their order, are the ones that making the table and adding the columns leave.
 //
 // Every function expects the caller to hold the connection lock.
 #pragma once
@@ -17,6 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
+#include "db_manager/db_manager.h"
+
 namespace gridlark {
 
 // The CREATE TABLE text that the import's column additions for fields 1..`fields` (every
@@ -24,12 +26,10 @@ namespace gridlark {
 // table made by the sheet's creation statement, followed by a semicolon.
 std::string import_table_sql(std::string_view table, std::uint32_t fields);
 
-// Gives `table` the columns of fields 1..`fields` in one transaction when it is exactly as its
-// creation left it: only the three fixed columns, no row, its three base indexes and nothing
-// else in the schema that names it, and not the table that brought the connection's
-// AUTOINCREMENT bookkeeping into being (whose place in the schema would move). Answers whether
-// it did; when not (for that or any failure) the connection and the table are as before, and
-// the caller adds the columns one statement at a time.
-bool shape_import_table(sqlite3* db, std::string_view table, std::uint32_t fields);
+// The table creation group with the columns of fields 1..`fields`: the settings block, then
+// the CREATE TABLE of import_table_sql and the three base indexes as one unit. With no field it
+// is the sheet's plain creation group.
+Status create_import_table(const LockedConnection& locked, std::string_view table,
+                           std::uint32_t fields);
 
 }  // namespace gridlark

@@ -206,11 +206,7 @@ TEST_F(ImportInserter, RunsOfOneWidthGoInByGroups) {
 TEST(ImportInserterWide, WidestRowsGoInByGroupsWithinTheParameterLimit) {
   DbManager db;
   auto locked = db.conn->lock();
-  // The first sheet table of a connection brings in the AUTOINCREMENT bookkeeping and so is
-  // widened column by column; a second one takes all its columns in one step.
-  ASSERT_TRUE(create_sheet_table(locked, "Tfirst001").is_ok());
-  ASSERT_TRUE(create_sheet_table(locked, "Twide0001").is_ok());
-  ASSERT_TRUE(shape_import_table(locked.db(), "Twide0001", kMaxSheetFields));
+  ASSERT_TRUE(create_import_table(locked, "Twide0001", kMaxSheetFields).is_ok());
   ImportBatch batch;
   batch.columns = names(kMaxSheetFields);
   const std::vector<Cell> cells(kMaxSheetFields, Cell{"7", 7.0, {}});

@@ -30,10 +30,12 @@ std::vector<std::string> column_names(DbManager& db, const std::string& table) {
 }
 
 // A sheet table and a parser state whose batches queue up unread (the channel is wide enough).
+// The table is made beforehand, so that every line's columns are additions.
 struct ImportParser : ::testing::Test {
   void SetUp() override {
     auto locked = db.conn->lock();
     ASSERT_TRUE(create_sheet_table(locked, table).is_ok());
+    state.table.made = true;
   }
   std::vector<ImportBatch> sent() {
     state.sender.close();
@@ -190,6 +192,7 @@ TEST_F(ImportParser, AQuoteThatTheEndOfTheFileClosesOpensNothing) {
     }
     auto ch = std::make_shared<ImportChannel>(10);
     ImportParseState st{t, fresh.conn, ImportSender(ch)};
+    st.table.made = true;
     for (const auto& [bytes, end] : c.lines) ASSERT_TRUE(parse_import_line(st, bytes, end).is_ok());
     EXPECT_EQ(st.line_counter, c.lines.size()) << c.what;
     ASSERT_TRUE(flush_import_batch(st).is_ok());

@@ -1,6 +1,6 @@
-// The import's first columns made in one step: the schema that SQLite keeps is the one that the
-// column additions leave, entry for entry, and a table that is no longer as its creation left it
-// is left alone for the additions to widen.
+// The import's table made with its first columns in one step: the schema that SQLite keeps is
+// the one that making the table and then adding the columns leaves, entry for entry, and an
+// import makes no column addition for its first line.
 #include "invoke/import/table_shape.h"
 
 #include <gtest/gtest.h>
@@ -64,81 +64,60 @@ void add_columns(sqlite3* db, const std::string& table, std::uint32_t fields) {
     run(db, add_date_column_sql(table, n, NameForm::bare));
 }
 
-// Two connections built alike up to `table`'s creation (a sheet before it, so that the
-// AUTOINCREMENT bookkeeping table comes first); one widens it by additions, one by shaping.
+// Two connections: one makes the table and widens it by additions, one makes it at once. Both
+// as the first table of the connection (which brings in the AUTOINCREMENT bookkeeping table
+// right after it) and as a later one.
 TEST(ImportTableShape, LeavesTheSchemaThatTheColumnAdditionsLeave) {
-  for (const std::uint32_t fields : {1u, 3u, 12u}) {
-    SCOPED_TRACE(fields);
-    DbManager added;
-    DbManager shaped;
-    for (DbManager* db : {&added, &shaped}) {
-      auto locked = db->conn->lock();
-      ASSERT_TRUE(create_sheet_table(locked, "Tfirst000"));
-      ASSERT_TRUE(create_sheet_table(locked, "Tshape000"));
+  for (const bool first : {true, false}) {
+    for (const std::uint32_t fields : {0u, 1u, 3u, 12u}) {
+      SCOPED_TRACE(std::to_string(fields) + (first ? " fields, first table" : " fields"));
+      DbManager added;
+      DbManager made;
+      for (DbManager* db : {&added, &made}) {
+        auto locked = db->conn->lock();
+        if (!first) {
+          ASSERT_TRUE(create_sheet_table(locked, "Tfirst000"));
+        }
+      }
+      {
+        auto locked = added.conn->lock();
+        ASSERT_TRUE(create_sheet_table(locked, "Tshape000"));
+        add_columns(locked.db(), "Tshape000", fields);
+      }
+      auto a = added.conn->lock();
+      auto m = made.conn->lock();
+      ASSERT_TRUE(create_import_table(m, "Tshape000", fields));
+      EXPECT_EQ(schema(m.db(), "Tshape000"), schema(a.db(), "Tshape000"));
+      EXPECT_EQ(import_table_sql("Tshape000", fields),
+                rows(a.db(), "SELECT sql FROM sqlite_master WHERE name = 'Tshape000'").at(0) + ";");
+      // Still a sheet table that takes rows, with its ids counted by AUTOINCREMENT.
+      run(m.db(), "INSERT INTO Tshape000 (ordinal) VALUES (1)");
+      EXPECT_EQ(rows(m.db(), "SELECT id, ordinal FROM Tshape000"),
+                std::vector<std::string>{"1|1.0"});
     }
-    {
-      auto locked = added.conn->lock();
-      add_columns(locked.db(), "Tshape000", fields);
-    }
-    auto a = added.conn->lock();
-    auto s = shaped.conn->lock();
-    ASSERT_TRUE(shape_import_table(s.db(), "Tshape000", fields));
-    EXPECT_EQ(schema(s.db(), "Tshape000"), schema(a.db(), "Tshape000"));
-    EXPECT_EQ(import_table_sql("Tshape000", fields),
-              rows(a.db(), "SELECT sql FROM sqlite_master WHERE name = 'Tshape000'").at(0) + ";");
-    // Still a sheet table that takes rows, with its ids counted by AUTOINCREMENT.
-    run(s.db(), "INSERT INTO Tshape000 (ordinal, col_1) VALUES (1, 'x')");
-    EXPECT_EQ(rows(s.db(), "SELECT id, col_1 FROM Tshape000"), std::vector<std::string>{"1|x"});
   }
 }
 
-// Whatever the table has gained since its creation keeps it from being made again; so does
-// being the first AUTOINCREMENT table (the bookkeeping table would move before it) and an open
-// transaction of someone else's. The schema is untouched each time.
-TEST(ImportTableShape, LeavesATableThatChangedSinceItsCreation) {
-  struct Case {
-    const char* what;
-    const char* before;  // run after the creation of Tfirst000 and Tcase0000
-  };
-  const Case cases[] = {
-      {"a row", "INSERT INTO Tcase0000 (ordinal) VALUES (1)"},
-      {"a column", "ALTER TABLE Tcase0000 ADD COLUMN extra TEXT"},
-      {"another index", "CREATE INDEX own_index ON Tcase0000 (ordinal, id)"},
-      {"a trigger", "CREATE TRIGGER own_trigger AFTER INSERT ON tcase0000 BEGIN SELECT 1; END"},
-      {"a temporary trigger",
-       "CREATE TEMP TRIGGER own_trigger AFTER INSERT ON main.Tcase0000 BEGIN SELECT 1; END"},
-      {"an open transaction", "BEGIN"},
-      {"a table removed", "DROP TABLE Tcase0000"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    DbManager db;
-    auto locked = db.conn->lock();
-    ASSERT_TRUE(create_sheet_table(locked, "Tfirst000"));
-    ASSERT_TRUE(create_sheet_table(locked, "Tcase0000"));
-    run(locked.db(), c.before);
-    const auto before = schema(locked.db(), "Tcase0000");
-    EXPECT_FALSE(shape_import_table(locked.db(), "Tcase0000", 2));
-    EXPECT_EQ(schema(locked.db(), "Tcase0000"), before);
-  }
-
+// A name that is taken already fails the creation as a whole: nothing of it stays.
+TEST(ImportTableShape, AFailedCreationLeavesNothing) {
   DbManager db;
   auto locked = db.conn->lock();
-  ASSERT_TRUE(create_sheet_table(locked, "Tfirst000"));
-  const auto before = schema(locked.db(), "Tfirst000");
-  EXPECT_FALSE(shape_import_table(locked.db(), "Tfirst000", 2));
-  EXPECT_EQ(schema(locked.db(), "Tfirst000"), before);
+  run(locked.db(), "CREATE TABLE other (x)");
+  run(locked.db(), "CREATE INDEX Ttaken000_ordinal_index ON other (x)");
+  const auto before = rows(locked.db(), "SELECT type, name FROM sqlite_master");
+  EXPECT_FALSE(create_import_table(locked, "Ttaken000", 2));
+  EXPECT_EQ(rows(locked.db(), "SELECT type, name FROM sqlite_master"), before);
+  EXPECT_NE(sqlite3_get_autocommit(locked.db()), 0);
 }
 
-// Each column addition makes SQLite reparse every sheet's schema, so an import of a second
-// sheet adds its first line's columns without one; the index builds do not bring the temporary
-// schema into being either, whose later switch would reset every schema for the next statement
-// to reparse.
-TEST(ImportTableShape, ASecondSheetsImportReparsesNoSchema) {
+// Each column addition makes SQLite reparse every sheet's schema, so an import adds its first
+// line's columns without one, the first sheet's as well as a later one's; the index builds do
+// not bring the temporary schema into being either, whose later switch would reset every
+// schema for the next statement to reparse.
+TEST(ImportTableShape, AnImportsFirstLineReparsesNoSchema) {
   test::TempDir dir;
   DbManager db;
   auto events = std::make_shared<test::RecordingEvents>();
-  open_worker(dir.write("a.csv", "1,2,3\n"), "Tshape001", db.conn, events);
   std::vector<std::string> statements;
   {
     auto locked = db.conn->lock();
@@ -151,6 +130,7 @@ TEST(ImportTableShape, ASecondSheetsImportReparsesNoSchema) {
         },
         &statements);
   }
+  open_worker(dir.write("a.csv", "1,2,3\n"), "Tshape001", db.conn, events);
   open_worker(dir.write("b.csv", "x,y\n1,2,3\n"), "Tshape002", db.conn, events);
   auto locked = db.conn->lock();
   sqlite3_trace_v2(locked.db(), 0, nullptr, nullptr);
