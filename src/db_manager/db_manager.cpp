@@ -72,6 +72,15 @@ DbManager::DbManager() {
   std::unique_ptr<Database> database;
   const Status opened = Database::open(":memory:", database);
   if (!opened) fatal("cannot open the in-memory database: " + opened.message());
+  // Set before the first table exists, the only time it can be set without a rebuild; the
+  // storage switch copies it with the pages, so every later working database has it too. It
+  // lets a removed sheet's pages be given back (memory, or the file's size) instead of staying
+  // in the database as free pages that every switch copies.
+  if (sqlite3_exec(database->handle(), "PRAGMA auto_vacuum = INCREMENTAL", nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    fatal(std::string("cannot set up the in-memory database: ") +
+          sqlite3_errmsg(database->handle()));
+  }
   conn = std::make_shared<SharedConnection>(std::move(database));
 }
 

@@ -206,6 +206,43 @@ TEST(FaultInjection, FileDeletedWhileItIsRead) {
 #endif
 }
 
+// A file cut short while it is read: the lines read before stay stored, and the end is
+// reported as the failure it is instead of an import that looks complete.
+TEST(FaultInjection, FileShrinksWhileItIsRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows cuts no file short that another process holds open";
+#else
+  TempDir dir;
+  constexpr int kLines = 400000;
+  std::string lines;
+  for (int i = 1; i <= kLines; ++i) lines += std::to_string(i) + ",row of a file that shrinks\n";
+  const std::string file = dir.write("shrinking.csv", lines);
+  DriverProcess d;
+  const std::string table = d.ok("invoke_open", {{"file", file}}).get<std::string>();
+  d.wait_event("emit-first");
+  constexpr off_t kKept = 3 * 1024 * 1024;
+  ASSERT_EQ(truncate(file.c_str(), kKept), 0);
+  const json error = d.wait_event("emit-error");
+  EXPECT_EQ(d.wait_event("emit-open"), table);
+  EXPECT_EQ(error["table"], table);
+  EXPECT_EQ(error["file"], file);
+  const std::string message = error["message"].get<std::string>();
+  const std::string stored = scalar(d, "SELECT count(*) FROM \"" + table + "\"");
+  EXPECT_EQ(message, "cannot read " + file + ": the file shrank from " +
+                         std::to_string(lines.size()) + " bytes to " + std::to_string(kKept) +
+                         " bytes while it was read; the rows of its first " + stored +
+                         " lines are kept");
+  // Whole lines only, each stored as it was.
+  EXPECT_LT(std::stol(stored), kLines);
+  EXPECT_GT(std::stol(stored), 0);
+  EXPECT_EQ(scalar(d, "SELECT count(*) FROM \"" + table +
+                          "\" WHERE col_1 = CAST(ordinal AS INTEGER) "
+                          "AND col_2 = 'row of a file that shrinks'"),
+            stored);
+  EXPECT_EQ(d.finish(), 0);
+#endif
+}
+
 // An export whose target names a folder: the folder and its contents stay as they were.
 TEST(FaultInjection, ExportTargetIsAFolder) {
   TempDir dir;

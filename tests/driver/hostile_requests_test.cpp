@@ -185,9 +185,9 @@ TEST(HostileRequests, ImportOfWhatIsNotARegularFileIsRefusedAtOnce) {
 #endif
 }
 
-// SQLite refuses the sheet table's settings inside an open transaction, so an import started
-// while the console holds one cannot make its table. The failure is reported, and no
-// "emit-open" announces a table that does not exist.
+// SQLite refuses the sheet table's settings inside an open transaction, so an import or a new
+// sheet started while the console holds one cannot make its table. The failure is reported
+// with what ends that transaction, and no "emit-open" announces a table that does not exist.
 TEST(HostileRequests, ImportThatCannotMakeItsTableAnnouncesNothing) {
   TempDir dir;
   const std::string file = dir.write("a.csv", "a,b\n1,2\n");
@@ -197,12 +197,26 @@ TEST(HostileRequests, ImportThatCannotMakeItsTableAnnouncesNothing) {
   const json error = d.wait_event("emit-error");
   EXPECT_EQ(error["table"], table);
   EXPECT_EQ(error["file"], file);
-  EXPECT_EQ(error["message"], "Safety level may not be changed inside a transaction");
+  const std::string open_transaction =
+      "a transaction begun in the SQL console is still open; end it there with COMMIT or "
+      "ROLLBACK, then try again";
+  EXPECT_EQ(error["message"], open_transaction);
+  const std::string sheet =
+      d.ok("invoke_create_sheet", {{"column", 2}, {"record", 3}}).get<std::string>();
+  const json sheet_error = d.wait_event("emit-error");
+  EXPECT_EQ(sheet_error["table"], sheet);
+  EXPECT_EQ(sheet_error["message"], open_transaction);
   d.ok("invoke_query_console", {{"query", "ROLLBACK"}});
-  EXPECT_EQ(scalar(d, "SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'"), "0");
+  EXPECT_EQ(scalar(d, "SELECT count(*) FROM sqlite_master WHERE name IN ('" + table + "', '" +
+                          sheet + "')"),
+            "0");
+  // Once the console has ended its transaction, both work again.
+  const std::string again = d.ok("invoke_open", {{"file", file}}).get<std::string>();
+  EXPECT_EQ(d.wait_event("emit-open"), again);
+  EXPECT_EQ(scalar(d, "SELECT count(*) FROM \"" + again + "\""), "2");
   EXPECT_EQ(d.finish(), 0);
-  EXPECT_EQ(count_events(d, "emit-open"), 0u);
-  EXPECT_EQ(count_events(d, "emit-error"), 1u);
+  EXPECT_EQ(count_events(d, "emit-open"), 1u);
+  EXPECT_EQ(count_events(d, "emit-error"), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // their answers, their rejection texts and what they leave in the database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/driver_process.h"
@@ -145,6 +146,37 @@ TEST(SheetRename, KeepsRowsColumnsAndIndexNames) {
             "there is already another table or index with this name: plain");
   EXPECT_EQ(driver.err("invoke_table_name_change", {{"old", "gone"}, {"new", "x"}}),
             "no such table: gone");
+}
+
+// A removed sheet gives its pages back at once: the database does not keep them as free pages
+// that stay in memory and that every storage switch copies.
+TEST(SheetRemove, GivesTheSheetsPagesBack) {
+  gridlark::test::TempDir dir;
+  DriverProcess d;
+  const std::string kept = built_sheet(d, 2, 100);
+  const std::string removed = built_sheet(d, 3, 30000);
+  const auto pages = [&d] {
+    return std::stol(console(d, "PRAGMA page_count")[0][0].get<std::string>());
+  };
+  const long with_both = pages();
+  ASSERT_GT(with_both, 500);
+  ASSERT_EQ(d.ok("invoke_remove", {{"table", removed}}), nullptr);
+  EXPECT_EQ(console(d, "PRAGMA freelist_count"), json::array({json::array({"0"})}));
+  EXPECT_LT(pages(), 100);
+  const std::string file = dir.path() + "/small.sqlite";
+  ASSERT_EQ(d.ok("invoke_to_file_base", {{"file", file}}), nullptr);
+  EXPECT_LT(std::filesystem::file_size(file), 100u * 4096u);
+  EXPECT_EQ(console(d, "SELECT count(*) FROM \"" + kept + "\""),
+            json::array({json::array({"100"})}));
+  // Given back also while the console holds a transaction open, and kept by its ROLLBACK.
+  const std::string again = built_sheet(d, 3, 5000);
+  console(d, "BEGIN");
+  ASSERT_EQ(d.ok("invoke_remove", {{"table", again}}), nullptr);
+  EXPECT_EQ(console(d, "PRAGMA freelist_count"), json::array({json::array({"0"})}));
+  console(d, "ROLLBACK");
+  EXPECT_EQ(console(d, "SELECT count(*) FROM \"" + again + "\""),
+            json::array({json::array({"5000"})}));
+  EXPECT_EQ(d.finish(), 0);
 }
 
 }  // namespace

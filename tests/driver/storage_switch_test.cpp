@@ -136,6 +136,28 @@ TEST(StorageSwitch, FailuresLeaveTheOldConnection) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/no"));
 }
 
+// Switching would close the connection and with it the transaction that the console began,
+// dropping its changes: both switches are refused with what ends it, and work once it ended.
+TEST(StorageSwitch, RefusedWhileTheConsolesTransactionIsOpen) {
+  TempDir dir;
+  const std::string file = dir.path() + "/work.sqlite";
+  DriverProcess driver;
+  const auto a = varied_sheet(driver);
+  console(driver, "BEGIN");
+  console(driver, "DELETE FROM \"" + a + "\" WHERE id = 1");
+  const std::string open_transaction =
+      "a transaction begun in the SQL console is still open; end it there with COMMIT or "
+      "ROLLBACK, then try again";
+  EXPECT_EQ(driver.err("invoke_to_file_base", {{"file", file}}), open_transaction);
+  EXPECT_EQ(driver.err("invoke_to_memory_base"), open_transaction);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  console(driver, "COMMIT");
+  const json after = snapshot(driver, a);
+  ASSERT_EQ(driver.ok("invoke_to_file_base", {{"file", file}}), nullptr);
+  EXPECT_EQ(snapshot(driver, a), after);
+  EXPECT_EQ(driver.finish(), 0);
+}
+
 TEST(StorageSwitch, ABusyTargetIsRejectedAndChangesNothing) {
   TempDir dir;
   const std::string file = dir.path() + "/held.sqlite";

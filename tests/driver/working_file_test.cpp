@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/driver_process.h"
@@ -45,6 +47,23 @@ int read_from_outside(const std::string& file) {
   return rc;
 }
 
+// The fingerprint of a sheet, read by another program once the file is free.
+std::string fingerprint_from_outside(const std::string& file, const std::string& t) {
+  sqlite3* db = nullptr;
+  std::string out = "<no database>";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, ("SELECT COUNT(*) || ':' || group_concat(col_1, '|') FROM \"" + t + "\"").c_str(),
+        [](void* found, int, char** values, char**) {
+          *static_cast<std::string*>(found) = values[0] != nullptr ? values[0] : "NULL";
+          return 0;
+        },
+        &out, nullptr);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
 TEST(WorkingFile, ASecondProgramCannotTakeTheFile) {
   TempDir dir;
   const std::string file = dir.path() + "/work.sqlite";
@@ -77,6 +96,55 @@ TEST(WorkingFile, ASecondProgramCannotTakeTheFile) {
   EXPECT_EQ(b.finish(), 0);
   // B's end gave the file up.
   EXPECT_EQ(read_from_outside(file), SQLITE_OK);
+}
+
+// A target written as an SQLite URI names the file and nothing more: parameters that would
+// switch off the locking that keeps another program's working file safe, pick another VFS
+// (also when percent-encoded), declare the file unchanging or lead to a database in memory
+// are refused, and the file that another program holds stays its database.
+TEST(WorkingFile, AUriNameCannotGetPastTheHold) {
+  TempDir dir;
+  const std::string file = dir.path() + "/work.sqlite";
+  DriverProcess a;
+  DriverProcess b;
+  const std::string ta = tagged_sheet(a, "a", 5);
+  const std::string tb = tagged_sheet(b, "b", 7);
+  const std::string a_rows = fingerprint(a, ta);
+  const std::string b_rows = fingerprint(b, tb);
+  ASSERT_EQ(a.ok("invoke_to_file_base", {{"file", file}}), nullptr);
+
+  const std::string uri = "file:" + file;
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {uri + "?vfs=unix-none", "a database file name may not choose another VFS"},
+      {uri + "?vf%73=unix-none", "a database file name may not choose another VFS"},
+      {uri + "?vfs=unix-dotfile", "a database file name may not choose another VFS"},
+      {uri + "?nolock=1", "a database file name may not switch locking off"},
+      {uri + "?immutable=1", "a database file name may not declare the file immutable"},
+      {uri + "?mode=memory", "the URI names no database file"},
+      {"file:", "the URI names no database file"},
+  };
+  for (const auto& [target, why] : refused) {
+    EXPECT_EQ(b.err("invoke_to_file_base", {{"file", target}}),
+              "unable to use " + target + ": " + why);
+    EXPECT_EQ(console(b, "PRAGMA database_list")[0][2], "") << target;
+  }
+  // The URI without parameters names the held file like the plain path.
+  EXPECT_EQ(b.err("invoke_to_file_base", {{"file", uri}}),
+            "the database file " + uri + " is in use by another program (database is locked)");
+  // A URI of a free file is taken as its path.
+  const std::string own = dir.path() + "/own.sqlite";
+  ASSERT_EQ(b.ok("invoke_to_file_base", {{"file", "file:" + own + "?cache=private"}}), nullptr);
+  EXPECT_EQ(console(b, "PRAGMA database_list")[0][2], own);
+  EXPECT_EQ(fingerprint(b, tb), b_rows);
+  EXPECT_EQ(fingerprint(a, ta), a_rows);
+  EXPECT_EQ(a.finish(), 0);
+  EXPECT_EQ(b.finish(), 0);
+
+  // After both ended, each file is the database of its own program.
+  for (const auto& [path, table, rows] :
+       {std::tuple{file, ta, a_rows}, std::tuple{own, tb, b_rows}}) {
+    EXPECT_EQ(fingerprint_from_outside(path, table), rows) << path;
+  }
 }
 
 // Opening the working file, or its log, as a CSV would read database pages as text, and the

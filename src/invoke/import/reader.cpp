@@ -90,6 +90,16 @@ Status fill(int fd, char* buffer, std::size_t size, std::size_t& got, const std:
   return Status::ok();
 }
 
+Status shrank(int fd, const std::string& path, std::uint64_t size_at_start, std::uint64_t lines) {
+  struct stat info;
+  const std::string now =
+      ::fstat(fd, &info) == 0 ? " to " + std::to_string(info.st_size) + " bytes" : "";
+  return Status::error("cannot read " + path + ": the file shrank from " +
+                       std::to_string(size_at_start) + " bytes" + now +
+                       " while it was read; the rows of its first " + std::to_string(lines) +
+                       " lines are kept");
+}
+
 Status read_lines(int fd, const std::string& path, ImportParseState& state, LineFramer& framer) {
   // Not zeroed: a small file touches only the pages that its bytes fill.
   const auto buffer = std::make_unique_for_overwrite<char[]>(kImportReadSize);
@@ -100,15 +110,18 @@ Status read_lines(int fd, const std::string& path, ImportParseState& state, Line
   // Until a chunk holds something other than ASCII, which reads the same in every candidate
   // encoding, the lines so far are read as UTF-8 and the choice stays open.
   bool decided = false;
+  std::uint64_t size_at_start = 0;
+  std::uint64_t bytes_read = 0;
   for (;;) {
     std::size_t got = 0;
     if (Status read = fill(fd, buffer.get(), kImportReadSize, got, path); !read) return read;
     if (got == 0) break;
+    bytes_read += got;
     const std::string_view chunk(buffer.get(), got);
     if (first) {
       struct stat info;
-      const auto size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-      if (Status fits = check_import_room(state.conn, size, chunk); !fits) return fits;
+      size_at_start = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+      if (Status fits = check_import_room(state.conn, size_at_start, chunk); !fits) return fits;
     }
     if (!decided) {
       const auto decision = decide_chunk_encoding(chunk, first);
@@ -118,6 +131,9 @@ Status read_lines(int fd, const std::string& path, ImportParseState& state, Line
     first = false;
     if (Status framed = framer.feed(chunk, sink); !framed) return framed;
   }
+  // A file cut short while it is read ends early like a short file; the bytes after the last
+  // line break are then a piece of a line, and are not read as one.
+  if (bytes_read < size_at_start) return shrank(fd, path, size_at_start, framer.lines());
   return framer.finish(sink);
 }
 

@@ -44,15 +44,19 @@ struct Store {
   bool build_started = false;  // a build that has not taken the wish yet is on its way
 };
 
-Store& store_of(sqlite3* db) {
+// Null when SQLite has no memory left to take the store on.
+Store* store_of(sqlite3* db) {
   auto* store = static_cast<Store*>(sqlite3_get_clientdata(db, kClientDataName));
-  if (store != nullptr) return *store;
+  if (store != nullptr) return store;
   auto owned = std::make_unique<Store>();
   store = owned.get();
-  // SQLite owns it from here and deletes it when the connection closes.
-  sqlite3_set_clientdata(db, kClientDataName, owned.release(),
-                         [](void* p) { delete static_cast<Store*>(p); });
-  return *store;
+  // SQLite owns it from here and deletes it when the connection closes, or at once when it
+  // cannot record it.
+  if (sqlite3_set_clientdata(db, kClientDataName, owned.release(),
+                             [](void* p) { delete static_cast<Store*>(p); }) != SQLITE_OK) {
+    return nullptr;
+  }
+  return store;
 }
 
 Status read_integer(sqlite3* db, const char* sql, sqlite3_int64& out) {
@@ -235,13 +239,16 @@ KeptSelection& KeptSheet::keep_selection(KeptSelection&& selection) {
 
 Status current_sheet(sqlite3* db, std::string_view table, KeptSheet& scratch, KeptSheet*& out) {
   out = nullptr;
-  if (sqlite3_get_autocommit(db) == 0) {
+  // Inside a transaction, or without the memory to keep them, the positions serve this call
+  // alone.
+  Store* kept = sqlite3_get_autocommit(db) != 0 ? store_of(db) : nullptr;
+  if (kept == nullptr) {
     scratch.selections.clear();
     if (Status built = build_positions(db, table, scratch.positions); !built) return built;
     out = &scratch;
     return Status::ok();
   }
-  Store& store = store_of(db);
+  Store& store = *kept;
   Stamp now;
   if (Status stamped = read_stamp(db, store, now); !stamped) return stamped;
   for (auto it = store.entries.begin(); it != store.entries.end(); ++it) {
@@ -277,7 +284,9 @@ void forget_positions(sqlite3* db) {
 }
 
 bool want_selection(sqlite3* db, WantedSelection wanted) {
-  Store& store = store_of(db);
+  Store* kept = store_of(db);
+  if (kept == nullptr) return false;
+  Store& store = *kept;
   store.wanted = std::move(wanted);
   if (store.build_started) return false;
   store.build_started = true;

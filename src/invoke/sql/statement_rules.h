@@ -22,6 +22,13 @@ namespace gridlark {
 inline constexpr std::string_view kMultipleStatements = "Multiple statements provided";
 inline constexpr std::string_view kExecuteReturnedResults =
     "Execute returned results - did you mean to call query?";
+// The refusal of work that cannot happen inside a transaction (a table creation, the storage
+// switch) while one is open. The only transaction that outlives a command is one that the
+// console began, since every other is ended before the lock is released, so that is the one
+// it names.
+inline constexpr std::string_view kConsoleTransactionOpen =
+    "a transaction begun in the SQL console is still open; end it there with COMMIT or "
+    "ROLLBACK, then try again";
 
 // Whether the compiled statement may carry parameter marks. Only the core's own statements
 // that bind their values (the page filters, the import's insert) allow them.

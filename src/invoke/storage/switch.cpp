@@ -9,6 +9,7 @@
 #include "db_manager/database_files.h"
 #include "invoke/commands.h"
 #include "invoke/sql/statement_rules.h"
+#include "invoke/storage/uri_target.h"
 
 namespace gridlark {
 
@@ -48,6 +49,11 @@ Status hold_file(sqlite3* db, const std::string& target) {
 
 Status switch_storage(LockedConnection& locked, const std::string& target) {
   if (Status clean = refuse_nul(target); !clean) return clean;
+  // Closing the old connection would end the console's transaction and drop its changes; and
+  // a transaction that has written keeps the backup from reading the database.
+  if (sqlite3_get_autocommit(locked.db()) == 0) {
+    return Status::error(std::string(kConsoleTransactionOpen));
+  }
   std::unique_ptr<Database> next;
   if (Status opened = Database::open(target, next); !opened) {
     const std::string message = to_valid_utf8(opened.message());
@@ -55,6 +61,7 @@ Status switch_storage(LockedConnection& locked, const std::string& target) {
     return Status::error(message);
   }
   sqlite3* to = next->handle();
+  if (Status safe = refuse_unsafe_target(to, target); !safe) return safe;
   const std::string file = database_file_name(to);
   if (!file.empty()) {
     // The name of a working database that was moved away leads elsewhere, or nowhere.
