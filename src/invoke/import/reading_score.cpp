@@ -31,7 +31,9 @@ constexpr std::int64_t kRareKanjiInRun = -3;
 // as many bytes of letters as of level-1 kanji tie, and a tie goes to Shift_JIS.
 constexpr std::int64_t kHalfwidthLetter = 1;
 constexpr std::int64_t kHalfwidthMarkAfterLetter = 1;
-constexpr std::int64_t kHalfwidthSmallOrLongWithoutLetter = -2;
+constexpr std::int64_t kHalfwidthMarkMisplaced = -2;
+// ｦ is the particle "wo": common in sentences, but half-width text is names and words.
+constexpr std::int64_t kHalfwidthWo = 0;
 constexpr std::int64_t kHalfwidthSoundMarkMisplaced = -3;
 // ｡｢｣､･ stand rarely in half-width text, but EUC-JP kana and punctuation read as Shift_JIS
 // begin with them (A1, A4, A5).
@@ -53,6 +55,54 @@ constexpr std::uint32_t kLevel2First = 47 * kRowSize;   // rows 48-84
 constexpr std::uint32_t kLevel2End = 84 * kRowSize;
 
 bool in(char32_t cp, char32_t first, char32_t last) { return cp >= first && cp <= last; }
+
+// Half-width katakana: ｦ, ｱ..ﾝ are letters; the small kana, the long vowel mark and the two
+// sound marks follow letters, each only some of them.
+bool is_halfwidth_letter(char32_t cp) { return cp == 0xFF66 || in(cp, 0xFF71, 0xFF9D); }
+bool is_halfwidth_mark(char32_t cp) {
+  return in(cp, 0xFF67, 0xFF70) || cp == 0xFF9E || cp == 0xFF9F;
+}
+// ｳ and the k, s, t and h rows.
+bool takes_voiced_mark(char32_t cp) {
+  return cp == 0xFF73 || in(cp, 0xFF76, 0xFF84) || in(cp, 0xFF8A, 0xFF8E);
+}
+bool takes_semi_voiced_mark(char32_t cp) { return in(cp, 0xFF8A, 0xFF8E); }
+// ｧ..ｫ: ｲｪ, ｳｨ, ｸｧ, ｼｪ, ﾁｪ, ﾂｧ, ﾃｨ, ﾄｩ, ﾌｧ, and after a sound mark (ｳﾞｧ, ﾃﾞｨ).
+bool takes_small_vowel(char32_t cp) {
+  switch (cp) {
+    case 0xFF72:
+    case 0xFF73:
+    case 0xFF78:
+    case 0xFF7C:
+    case 0xFF81:
+    case 0xFF82:
+    case 0xFF83:
+    case 0xFF84:
+    case 0xFF8C:
+    case 0xFF9E:
+    case 0xFF9F:
+      return true;
+    default:
+      return false;
+  }
+}
+// ｬ..ｮ: the i column (ｷ, ｼ, ﾁ, ﾆ, ﾋ, ﾐ, ﾘ), also voiced (ｷﾞｬ, ﾋﾟｮ).
+bool takes_small_y(char32_t cp) {
+  switch (cp) {
+    case 0xFF77:
+    case 0xFF7C:
+    case 0xFF81:
+    case 0xFF86:
+    case 0xFF8B:
+    case 0xFF90:
+    case 0xFF98:
+    case 0xFF9E:
+    case 0xFF9F:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool is_kanji(char32_t cp) {
   return in(cp, 0x4E00, 0x9FFF) || in(cp, 0x3400, 0x4DBF) || in(cp, 0xF900, 0xFAFF) ||
@@ -83,28 +133,27 @@ void ReadingScorer::add_utf8_structure(std::size_t length) {
 }
 
 void ReadingScorer::add_halfwidth(char32_t cp) {
-  const bool after_letter = previous_ == Kind::halfwidth_letter ||
-                            previous_ == Kind::halfwidth_voiceable ||
-                            previous_ == Kind::halfwidth_semi_voiceable;
-  if (cp <= 0xFF65) return weigh(kHalfwidthPunctuation, Kind::other);
-  if (in(cp, 0xFF67, 0xFF70)) {  // small kana and the long vowel mark
-    if (after_letter || previous_ == Kind::halfwidth_mark) {
-      return weigh(kHalfwidthMarkAfterLetter, Kind::halfwidth_mark);
-    }
-    return weigh(kHalfwidthSmallOrLongWithoutLetter, Kind::other);
+  const char32_t before = previous_ == Kind::halfwidth ? previous_code_point_ : 0;
+  const bool after_kana = is_halfwidth_letter(before) || is_halfwidth_mark(before);
+  std::int64_t weight = kHalfwidthLetter;
+  if (cp <= 0xFF65) {
+    weight = kHalfwidthPunctuation;
+  } else if (cp == 0xFF66) {
+    weight = kHalfwidthWo;
+  } else if (in(cp, 0xFF67, 0xFF6B)) {
+    weight = takes_small_vowel(before) ? kHalfwidthMarkAfterLetter : kHalfwidthMarkMisplaced;
+  } else if (in(cp, 0xFF6C, 0xFF6E)) {
+    weight = takes_small_y(before) ? kHalfwidthMarkAfterLetter : kHalfwidthMarkMisplaced;
+  } else if (cp == 0xFF6F || cp == 0xFF70) {  // the small tsu and the long vowel mark
+    weight = after_kana ? kHalfwidthMarkAfterLetter : kHalfwidthMarkMisplaced;
+  } else if (cp == 0xFF9E) {
+    weight = takes_voiced_mark(before) ? kHalfwidthMarkAfterLetter : kHalfwidthSoundMarkMisplaced;
+  } else if (cp == 0xFF9F) {
+    weight =
+        takes_semi_voiced_mark(before) ? kHalfwidthMarkAfterLetter : kHalfwidthSoundMarkMisplaced;
   }
-  if (cp == 0xFF9E || cp == 0xFF9F) {  // the voiced and the semi-voiced sound mark
-    const bool takes = previous_ == Kind::halfwidth_semi_voiceable ||
-                       (cp == 0xFF9E && previous_ == Kind::halfwidth_voiceable);
-    if (takes) return weigh(kHalfwidthMarkAfterLetter, Kind::halfwidth_mark);
-    return weigh(kHalfwidthSoundMarkMisplaced, Kind::other);
-  }
-  // ｳ, the k, s and t rows take the voiced mark; the h row takes both.
-  if (in(cp, 0xFF8A, 0xFF8E)) return weigh(kHalfwidthLetter, Kind::halfwidth_semi_voiceable);
-  if (cp == 0xFF73 || in(cp, 0xFF76, 0xFF84)) {
-    return weigh(kHalfwidthLetter, Kind::halfwidth_voiceable);
-  }
-  weigh(kHalfwidthLetter, Kind::halfwidth_letter);
+  weigh(weight, Kind::halfwidth);
+  previous_code_point_ = cp;
 }
 
 void ReadingScorer::add_kanji(char32_t cp) {

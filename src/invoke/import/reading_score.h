@@ -42,10 +42,7 @@ class ReadingScorer {
   enum class Kind : std::uint8_t {
     other,
     malformed,
-    halfwidth_letter,
-    halfwidth_voiceable,       // takes the voiced sound mark
-    halfwidth_semi_voiceable,  // takes both sound marks (the h row)
-    halfwidth_mark,            // a sound mark, a small kana or the long vowel mark after a letter
+    halfwidth,
     kanji,
     rare_kanji,
   };
@@ -60,6 +57,8 @@ class ReadingScorer {
   bool previous_in_run_ = false;
   // The index row of the kanji before, when the character before is one (0 outside the index).
   std::uint32_t previous_row_ = 0;
+  // The character before, when it is half-width katakana.
+  char32_t previous_code_point_ = 0;
   // How many kanji in a row, this one included, come from that one index row.
   std::size_t same_row_run_ = 0;
 };
