@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import/reader.h"
+#include "invoke/import/open_worker.h"
 #include "invoke/page/select.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
