@@ -50,7 +50,7 @@ struct CreatedTable {
 CreatedTable create_table(const ConnectionHandle& conn, const std::string& table) {
   CreatedTable result;
   auto locked = conn->lock_for_worker();
-  result.created = create_sheet_table(locked.db(), table);
+  result.created = create_sheet_table(locked, table);
   if (!result.created) result.exists = table_exists(locked.db(), table);
   result.database = database_file_name(locked.db());
   return result;
