@@ -8,8 +8,9 @@ namespace gridlark {
 namespace {
 
 // The weights are rough log-odds: what ordinary Japanese text is made of weighs positive, what
-// only a misread file produces weighs negative, and an error outweighs any one plausible
-// character, so that a reading without errors wins unless its text is plainly nonsense.
+// only a misread file produces weighs negative. An error weighs as much as two kana: a stray
+// byte costs the right reading less than the nonsense that the wrong one makes of a few
+// characters, and a reading without errors still wins unless its text is plainly nonsense.
 constexpr std::int64_t kMalformed = -6;
 // Controls of U+0080..U+009F: no text holds them, but Shift_JIS reads the byte 80 as one and
 // UTF-8 continuation bytes often are 80.
@@ -49,9 +50,9 @@ constexpr std::size_t kSameRowRunLength = 3;
 constexpr std::uint32_t kRowSize = 94;
 constexpr std::uint32_t kSymbolRowsEnd = 2 * kRowSize;  // rows 1-2
 constexpr std::uint32_t kNecRowFirst = 12 * kRowSize;   // row 13
-constexpr std::uint32_t kNecRowEnd = 13 * kRowSize;     //
-constexpr std::uint32_t kLevel1First = 15 * kRowSize;   // rows 16-47
-constexpr std::uint32_t kLevel2First = 47 * kRowSize;   // rows 48-84
+constexpr std::uint32_t kNecRowEnd = 13 * kRowSize;
+constexpr std::uint32_t kLevel1First = 15 * kRowSize;  // rows 16-47
+constexpr std::uint32_t kLevel2First = 47 * kRowSize;  // rows 48-84
 constexpr std::uint32_t kLevel2End = 84 * kRowSize;
 
 bool in(char32_t cp, char32_t first, char32_t last) { return cp >= first && cp <= last; }
