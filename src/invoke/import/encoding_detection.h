@@ -53,13 +53,13 @@ encoding::Encoding decide_text_encoding(std::string_view text, bool end_may_be_c
 // (nullopt). Later chunks are never looked at for a mark: their first bytes are text like the rest.
 std::optional<EncodingDecision> decide_chunk_encoding(std::string_view chunk, bool first_chunk);
 
-// How one line of a file in `file_encoding` is decoded (the first line once the file's own mark,
-// if any, is removed). A file in UTF-8 reads
-// every line as UTF-8. In another encoding a line may begin with a mark of its own (files
-// joined end to end, each with its mark), which then decides for that line: but the bytes of
-// a mark are also text of the file's encoding (EF BB BF begins 鏤心 in EUC-JP), so the mark
-// counts only where the rest of the line is valid text of the mark's encoding: a line that is
-// valid text of its file and not after the mark keeps the file's encoding.
+// How one line of a file in `file_encoding` is decoded (the first line once the file's own
+// mark, if any, is removed). A file in UTF-8 reads every line as UTF-8. In another encoding a
+// line may begin with a mark of its own (files joined end to end, each with its mark), which
+// then decides for that line: but the bytes of a mark are also text of the file's encoding
+// (EF BB BF begins 鏤心 in EUC-JP), so the mark counts only where the rest of the line is
+// valid text of the mark's encoding: a line that is valid text of its file and not after the
+// mark keeps the file's encoding.
 EncodingDecision line_encoding(encoding::Encoding file_encoding, std::string_view line);
 
 // decide_chunk_encoding for the file's first bytes, with UTF-8 for a head of pure ASCII.
