@@ -146,6 +146,8 @@ def final_index_phase(driver_path, csv, rows, work):
     for _ in range(20):
         sent, answered, _ = timed("invoke_select", page)
         idle.append(answered - sent)
+    # The small sheet's own "emit-first" is not the import's.
+    d.events.clear()
     table = d.call("invoke_open", {"file": csv})
     d.wait_event("emit-first")
     waits, phase_waits = [], []

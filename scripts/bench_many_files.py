@@ -2,15 +2,22 @@
 """Many-files benchmark: opens N small CSVs at once through the command driver (every
 invoke_open sent before any answer is read, as a drop of N files does) and times the run from
 the first invoke_open to the last "emit-open", for several N, each in a fresh driver. The
-baseline is the smallest N in the same run; a linear cost gives a ratio of N / smallest N.
+baseline is the smallest N in the same run; a linear cost gives a ratio of N / smallest N. A
+second baseline is DuckDB creating one table from each of the largest N files in the same run
+(bench/many-files-duckdb.mjs; left out when `make bench-deps` has not installed it).
 
 Usage: bench_many_files.py DRIVER WORKDIR [COUNTS...]   (default counts 100 200 400)
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DUCKDB_SCRIPT = os.path.join(HERE, "..", "bench", "many-files-duckdb.mjs")
+DUCKDB_MODULE = os.path.join(HERE, "..", "bench", "node_modules", "@duckdb", "node-api")
 
 ROWS = 50
 FIELDS = 6
@@ -66,6 +73,18 @@ def open_all(driver, paths):
     return wall
 
 
+def run_duckdb(work, paths):
+    """Seconds for DuckDB to create one table from each file, or None without DuckDB."""
+    if not os.path.isdir(DUCKDB_MODULE):
+        return None
+    list_file = os.path.join(work, "duckdb-paths.txt")
+    with open(list_file, "w", encoding="utf-8") as out:
+        out.write("".join(p + "\n" for p in paths))
+    done = subprocess.run(["node", DUCKDB_SCRIPT, list_file], capture_output=True, text=True,
+                          check=True)
+    return float(re.search(r"duckdb ([0-9.]+)", done.stdout).group(1)) / 1000
+
+
 def main():
     driver, work = sys.argv[1], sys.argv[2]
     counts = [int(c) for c in sys.argv[3:]] or [100, 200, 400]
@@ -73,6 +92,7 @@ def main():
     paths = write_files(work, max(counts))
     print(f"many files at once: {ROWS} rows x {FIELDS} fields each, through {driver}")
     times = {n: open_all(driver, paths[:n]) for n in counts}
+    duckdb = run_duckdb(work, paths[:max(counts)])
     base_n = min(counts)
     base = times[base_n]
     print(f"{'files':>6} {'seconds':>9} {'per file (ms)':>14} {'ratio to ' + str(base_n):>12}"
@@ -82,10 +102,15 @@ def main():
               f" {n / base_n:7.2f}")
     top = max(counts)
     ratio = times[top] / base
-    # 400 files within five times the time of 100: a quarter above linear.
-    goal = 1.25 * top / base_n
+    # 400 files within 4.4 times the time of 100: a tenth above linear.
+    goal = 1.1 * top / base_n
     print(f"ratio {top} / {base_n} files: {ratio:.2f} (goal <= {goal:.1f}; linear is "
           f"{top / base_n:.1f})")
+    if duckdb is None:
+        print("DuckDB baseline: not installed (make bench-deps)")
+    else:
+        print(f"{top} files, ours against DuckDB creating {top} tables: {times[top]:.2f} s / "
+              f"{duckdb:.2f} s = {times[top] / duckdb:.2f} (goal <= 1.00)")
     return 0
 
 

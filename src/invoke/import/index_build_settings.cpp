@@ -32,16 +32,20 @@ IndexBuildSettings::IndexBuildSettings(sqlite3* db) : db_(db) {
       temp_made ? pragma_value(db_, "SELECT count(*) FROM temp.sqlite_master") : 0;
   const auto temp_store = pragma_value(db_, "PRAGMA temp_store");
   const auto cache_size = pragma_value(db_, "PRAGMA cache_size");
-  if (temp_objects != 0 || !temp_store || !cache_size) return;
+  const auto threads = pragma_value(db_, "PRAGMA threads");
+  if (temp_objects != 0 || !temp_store || !cache_size || !threads) return;
   if (!execute_one(db_, "PRAGMA temp_store = FILE")) return;
   temp_store_ = *temp_store;
   cache_size_ = *cache_size;
+  threads_ = *threads;
   switched_ = true;
   (void)execute_one(db_, "PRAGMA cache_size = " + std::to_string(kSortingCacheSize));
+  (void)execute_one(db_, "PRAGMA threads = " + std::to_string(kSortingThreads));
 }
 
 IndexBuildSettings::~IndexBuildSettings() {
   if (!switched_) return;
+  (void)execute_one(db_, "PRAGMA threads = " + std::to_string(threads_));
   (void)execute_one(db_, "PRAGMA cache_size = " + std::to_string(cache_size_));
   (void)execute_one(db_, "PRAGMA temp_store = " + std::to_string(temp_store_));
 }

@@ -4,7 +4,8 @@
 // large page cache makes its sorted runs as large; for a million rows that is about half again
 // slower than sorting page-cache-sized runs and merging them from temporary files, and for a
 // file of a gigabyte the list alone outgrows the import's memory. So for the index builds alone
-// the connection uses temporary files and SQLite's default cache size, and both settings
+// the connection uses temporary files, SQLite's default cache size and helper threads of the
+// sorter, and the settings
 // return to what they were before the lock is released, so no other command sees them.
 // Changing the temporary storage drops the connection's temporary tables, so the switch is
 // made only when there are none, and never inside an open transaction (SQLite refuses it
@@ -19,6 +20,9 @@
 
 namespace gridlark {
 
+// From this many lines of a file on, the import's index builds use these settings.
+inline constexpr std::uint64_t kSortSettingsLines = 100000;
+
 class IndexBuildSettings {
  public:
   explicit IndexBuildSettings(sqlite3* db);
@@ -29,10 +33,14 @@ class IndexBuildSettings {
  private:
   // SQLite's own default (2 MB): sorted runs that stay within the processor's caches.
   static constexpr int kSortingCacheSize = -2000;
+  // Helper threads of SQLite's sorter: the sorted runs of one index are made and merged on
+  // several cores while the import's own thread scans the table.
+  static constexpr int kSortingThreads = 4;
   sqlite3* db_;
   bool switched_ = false;
   std::int64_t temp_store_ = 0;
   std::int64_t cache_size_ = 0;
+  std::int64_t threads_ = 0;
 };
 
 }  // namespace gridlark

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/fatal.h"
+#include "db_manager/database_files.h"
 #include "invoke/import/room.h"
 #include "invoke/sql/statement_rules.h"
 
@@ -165,7 +166,7 @@ void insert_worker(std::shared_ptr<ImportChannel> channel, std::string table, Co
       // Asked again for every batch: other programs take memory too, and the storage switch
       // may have moved the database meanwhile.
       const std::uint64_t cells = cells_stored + batch->cells.size();
-      stored = check_room_to_go_on(database_file(locked.db()), import_batch_bytes(*batch),
+      stored = check_room_to_go_on(database_file_name(locked.db()), import_batch_bytes(*batch),
                                    field_index_bytes(cells), static_cast<std::uint64_t>(last_line));
       if (stored) stored = store_import_batch(locked, table, *batch, insert);
       if (stored) {

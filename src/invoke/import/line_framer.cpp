@@ -2,17 +2,13 @@
 
 #include <cstring>
 
-namespace gridlark {
+#include "common/size_text.h"
 
-std::string byte_size_text(std::size_t bytes) {
-  constexpr std::size_t kMiB = 1024 * 1024;
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
+namespace gridlark {
 
 Status LineFramer::too_long() const {
   return Status::error("line " + std::to_string(lines_ + 1) + " is longer than " +
-                       byte_size_text(max_line_bytes_));
+                       binary_size_text(max_line_bytes_));
 }
 
 Status LineFramer::hand_over(const LineSink& sink, std::string_view line, LineEnd end) {

@@ -21,9 +21,6 @@ enum class LineEnd { lf, cr, cr_lf, end_of_file };
 // breaks, such as a device that never ends, stops here instead of exhausting memory).
 inline constexpr std::size_t kMaxImportLineBytes = std::size_t{256} * 1024 * 1024;
 
-// "256 MiB" for the bound above; other sizes in bytes.
-std::string byte_size_text(std::size_t bytes);
-
 enum class FramingMode { bytes, utf16be, utf16le };
 
 // Cuts a stream of chunks into lines. The first chunk decides the mode once: FE FF gives

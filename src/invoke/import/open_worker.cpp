@@ -61,6 +61,7 @@ struct StoredRows {
   // because of it), else the reader's.
   std::optional<std::string> failure;
   std::uint32_t width = 0;
+  std::uint64_t lines = 0;
 };
 
 // Reads the file on this thread while an inserter thread stores its batches; the inserter is
@@ -95,6 +96,7 @@ StoredRows read_and_insert(const std::string& path, const std::string& table,
   stored.failure = channel->failure();
   if (!stored.failure && !read) stored.failure = read.message();
   stored.width = state.columns->width();
+  stored.lines = state.line_counter;
   return stored;
 }
 
@@ -104,12 +106,16 @@ StoredRows read_and_insert(const std::string& path, const std::string& table,
 // has so far, only more slowly). The last build, the kept positions and "emit-open" share
 // one hold, so that a command that runs after "emit-open" finds the sheet complete. A failed
 // build is reported unless an earlier failure of the import was.
-void index_and_announce(const std::string& path, const std::string& table, std::uint32_t width,
-                        bool failed_before, const ConnectionHandle& conn, const WindowRef& window) {
-  const std::vector<std::string> statements = import_index_statements(table, width);
+void index_and_announce(const std::string& path, const std::string& table, const StoredRows& stored,
+                        const ConnectionHandle& conn, const WindowRef& window) {
+  const std::vector<std::string> statements = import_index_statements(table, stored.width);
+  // A small sheet's columns sort in memory at once; the settings' own statements would cost
+  // more than they save, nine for every index of every file when many small files are opened.
+  const bool large = stored.lines >= kSortSettingsLines;
   Status indexed = Status::ok();
   const auto build = [&](sqlite3* db, const std::string& sql) {
-    const IndexBuildSettings for_sorting(db);
+    std::optional<IndexBuildSettings> for_sorting;
+    if (large) for_sorting.emplace(db);
     indexed = execute_one(db, sql);
   };
   std::size_t built = 0;
@@ -119,7 +125,7 @@ void index_and_announce(const std::string& path, const std::string& table, std::
   }
   auto locked = conn->lock_for_worker();
   if (indexed && built < statements.size()) build(locked.db(), statements[built]);
-  if (!indexed && !failed_before) {
+  if (!indexed && !stored.failure) {
     report_background_error(*window, table, path, indexed.message());
   }
   // Within the last hold, so that the grid's first page finds the positions built. A failure
@@ -141,7 +147,7 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
   }
   const StoredRows stored = read_and_insert(path, table, made.database, conn, window);
   if (stored.failure) report_background_error(*window, table, path, *stored.failure);
-  index_and_announce(path, table, stored.width, stored.failure.has_value(), conn, window);
+  index_and_announce(path, table, stored, conn, window);
 }
 
 }  // namespace gridlark

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "common/size_text.h"
 #include "invoke/import/column_growth.h"
 #include "invoke/import/typing.h"
 #include "invoke/sheet/layout.h"
@@ -93,7 +94,7 @@ void end_record(ImportParseState& state) {
 std::string record_too_long(const ImportParseState& state) {
   return "line " + std::to_string(state.line_counter) + ": the quoted field begun on line " +
          std::to_string(state.record_first_line) + " runs on for more than " +
-         byte_size_text(state.max_record_bytes);
+         binary_size_text(state.max_record_bytes);
 }
 
 // Adds the columns that the record in state.spans needs and appends its row.

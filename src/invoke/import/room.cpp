@@ -6,6 +6,7 @@
 
 #include "common/size_text.h"
 #include "common/system_room.h"
+#include "db_manager/database_files.h"
 #include "invoke/sheet/layout.h"
 
 namespace gridlark {
@@ -55,11 +56,6 @@ std::uint64_t count_of(std::string_view bytes, char c) {
 
 }  // namespace
 
-std::string database_file(sqlite3* db) {
-  const char* name = sqlite3_db_filename(db, "main");
-  return name != nullptr ? name : "";
-}
-
 std::uint64_t estimate_import_bytes(std::uint64_t file_size, std::string_view first_chunk) {
   const char line_break = count_of(first_chunk, '\n') > 0 ? '\n' : '\r';
   // Lines of the chunk, and the widest one's fields.
@@ -104,7 +100,7 @@ Status check_import_room(const ConnectionHandle& conn, std::uint64_t file_size,
   std::string database;
   {
     auto locked = conn->lock_for_worker();
-    database = database_file(locked.db());
+    database = database_file_name(locked.db());
   }
   return check_import_room(database, file_size, estimate_import_bytes(file_size, first_chunk));
 }

@@ -17,9 +17,6 @@
 
 namespace gridlark {
 
-// The working database's file, or the empty text while it is in memory.
-std::string database_file(sqlite3* db);
-
 // About how many bytes a sheet of a `file_size`-byte CSV file takes in the database with its
 // indexes, from the shape of its first chunk (its lines and fields): each row some 40 bytes
 // (its own header and the three base indexes), each field of the widest line some 22 (an entry

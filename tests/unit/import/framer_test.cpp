@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/size_text.h"
 #include "invoke/import/line_framer.h"
 #include "invoke/import/reader.h"
 
@@ -220,7 +221,7 @@ TEST(ImportFramer, LinesPastTheBoundFail) {
   ASSERT_TRUE(framer.feed(at_bound, keep).is_ok());
   ASSERT_TRUE(framer.finish(keep).is_ok());
   EXPECT_EQ(lines, (std::vector<std::string>{at_bound, at_bound}));
-  EXPECT_EQ(gridlark::byte_size_text(gridlark::kMaxImportLineBytes), "256 MiB");
+  EXPECT_EQ(gridlark::binary_size_text(gridlark::kMaxImportLineBytes), "256 MiB");
 }
 
 TEST(ImportFramer, SinkFailureStopsTheFraming) {
