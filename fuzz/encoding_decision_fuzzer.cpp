@@ -1,14 +1,17 @@
 // Arbitrary file heads and later chunks for the import's encoding decision. Properties: a
 // byte-order mark decides alone, only at the start of the file, and is the only thing ever
-// skipped; a head of ASCII reads as UTF-8 and a later chunk of ASCII decides nothing; text that
+// skipped (EF BB BF, which is also the start of EUC-JP text, gives way to text that is not
+// UTF-8); a head of ASCII reads as UTF-8 and a later chunk of ASCII decides nothing; text that
 // is valid UTF-8 reads as UTF-8; the UTF-8 check agrees with an independent validator, a cut at
-// the end meaning exactly "valid once the unfinished last character is dropped".
+// the end meaning exactly "valid once the unfinished last character is dropped"; a mark on a
+// later line decides that line only when the rest of it is valid text of the mark's encoding,
+// and never in a UTF-8 file.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz_check.h"
 #include "common/process_arguments.h"
+#include "fuzz_check.h"
 #include "invoke/import/encoding_detection.h"
 
 namespace {
@@ -61,7 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (starts_with(head, "\xFF\xFE")) {
     check(decision.encoding == Encoding::Utf16Le && decision.mark_length == 2, "FF FE is UTF-16LE");
   } else if (starts_with(head, "\xEF\xBB\xBF")) {
-    check(decision.encoding == Encoding::Utf8 && decision.mark_length == 3, "EF BB BF is UTF-8");
+    // The mark's bytes are also EUC-JP text: they give way only to text that is not UTF-8.
+    const bool marked = decision.encoding == Encoding::Utf8 && decision.mark_length == 3;
+    const bool japanese = decision.mark_length == 0 && (decision.encoding == Encoding::EucJp ||
+                                                        decision.encoding == Encoding::ShiftJis);
+    check(marked || japanese, "EF BB BF is UTF-8 or the first bytes of Japanese text");
+    if (japanese)
+      check(!valid_but_cut(head.substr(3)) && !gridlark::is_valid_utf8(head.substr(3)),
+            "EF BB BF gives way only to text that is not UTF-8");
   } else {
     check(decision.mark_length == 0, "no mark, nothing skipped");
     check(decision.encoding != Encoding::Utf16Le && decision.encoding != Encoding::Utf16Be,
@@ -77,6 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               later->encoding == Encoding::EucJp,
           "a chunk decides among three");
     if (valid) check(later->encoding == Encoding::Utf8, "valid UTF-8 reads as UTF-8");
+  }
+  // The same bytes as a later line of a file in each encoding.
+  const auto mark = gridlark::byte_order_mark(head);
+  for (const Encoding file : {Encoding::Utf8, Encoding::ShiftJis, Encoding::EucJp}) {
+    const auto line = gridlark::line_encoding(file, head);
+    if (line.mark_length == 0) {
+      check(line.encoding == file, "a line without its mark keeps the file's encoding");
+      continue;
+    }
+    check(file != Encoding::Utf8, "a UTF-8 file reads every line as UTF-8");
+    check(mark.has_value() && line == *mark, "a line decides only by the mark it begins with");
+    if (line.encoding == Encoding::Utf8) {
+      check(gridlark::is_valid_utf8(head.substr(3)), "a UTF-8 mark counts before UTF-8 only");
+    } else {
+      check(head.size() % 2 == 0, "a UTF-16 mark counts before whole code units only");
+    }
   }
   return 0;
 }

@@ -324,8 +324,8 @@ TEST(ImportDriver, ChunkBoundaries) {
               json::parse(R"([["1","524286"],["2","1"]])"))
         << (little ? "UTF-16LE" : "UTF-16BE");
   }
-  // Only the first chunk decides the framing: a later one that begins with FF FE in a UTF-8 file
-  // is UTF-8 text like the rest (two undecodable bytes), not the start of UTF-16LE framing.
+  // Only the first chunk decides the framing: a later one that begins with FF FE in a file of
+  // ASCII is text like the rest (two undecodable bytes), not the start of UTF-16LE framing.
   {
     const std::string bytes = "x\n" + std::string(chunk - 3, 'a') + "\n\xFF\xFEy\nz";
     const std::string table = import(d, dir.write("later.csv", bytes));

@@ -4,39 +4,30 @@
 #include <cstring>
 #include <string>
 
+#include "invoke/import/reading_score.h"
+
 namespace gridlark {
 
 using encoding::Encoding;
 
 namespace {
 
-// Counts U+FFFD and halfwidth katakana in UTF-8 text made by a decoder (always well formed).
-struct DecodeScore {
-  std::size_t replacements = 0;
-  std::size_t halfwidth_katakana = 0;
-};
+// A stray byte or two (a character written by a program in another encoding, a line cut short)
+// must not turn a UTF-8 file into mojibake, and the bytes of the Japanese encodings seldom form
+// a valid UTF-8 sequence: at this many whole sequences per malformed one the text is UTF-8
+// without weighing what it says.
+constexpr std::size_t kUtf8SequencesPerStrayByte = 4;
 
-DecodeScore score(std::string_view text) {
-  DecodeScore s;
-  // U+FFFD is EF BF BD; U+FF61..U+FF7F is EF BD A1..BF and U+FF80..U+FF9F EF BE 80..9F.
-  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) != 0xEF) continue;
-    const auto b1 = static_cast<unsigned char>(text[i + 1]);
-    const auto b2 = static_cast<unsigned char>(text[i + 2]);
-    if (b1 == 0xBF && b2 == 0xBD) ++s.replacements;
-    if ((b1 == 0xBD && b2 >= 0xA1 && b2 <= 0xBF) || (b1 == 0xBE && b2 >= 0x80 && b2 <= 0x9F)) {
-      ++s.halfwidth_katakana;
-    }
-    i += 2;
-  }
-  return s;
+ReadingScore japanese_reading(Encoding e, std::string_view text, bool end_may_be_cut) {
+  std::string decoded;
+  encoding::decode(e, text, decoded);
+  return score_decoded_text(decoded, end_may_be_cut);
 }
 
-Encoding japanese_by_score(const DecodeScore& euc, const DecodeScore& sjis) {
-  if (euc.replacements != sjis.replacements) {
-    return euc.replacements < sjis.replacements ? Encoding::EucJp : Encoding::ShiftJis;
-  }
-  return euc.halfwidth_katakana < sjis.halfwidth_katakana ? Encoding::EucJp : Encoding::ShiftJis;
+std::size_t malformed_in(Encoding e, std::string_view bytes) {
+  std::string decoded;
+  encoding::decode(e, bytes, decoded);
+  return score_decoded_text(decoded, false).malformed;
 }
 
 // The offset of the first byte above 0x7F in `bytes`, or its size.
@@ -69,7 +60,21 @@ NonAsciiText non_ascii_text(std::string_view chunk, std::size_t from) {
   return {chunk.substr(from, end - from), false};
 }
 
-bool ends_in_replacement(std::string_view decoded) { return decoded.ends_with("\xEF\xBF\xBD"); }
+// EF BB BF is also 鏤 and the first byte of 94 kanji in EUC-JP: a file that begins with it is
+// UTF-8 with a mark unless what follows the mark is not UTF-8 and the whole text, the mark's
+// bytes with it, reads better in one of the Japanese encodings, which reads the mark's bytes as
+// text (in Shift_JIS EF BB is no character).
+EncodingDecision utf8_mark_or_japanese(const EncodingDecision& mark, const NonAsciiText& part) {
+  const Utf8Check after_mark = check_utf8(part.text.substr(mark.mark_length));
+  if (after_mark == Utf8Check::valid || (part.may_be_cut && after_mark == Utf8Check::cut_at_end)) {
+    return mark;
+  }
+  const Encoding reading = decide_text_encoding(part.text, part.may_be_cut);
+  if (reading == Encoding::Utf8) return mark;
+  // The mark's bytes and the byte after them, which completes a character in EUC-JP.
+  const std::string_view head = part.text.substr(0, mark.mark_length + 1);
+  return malformed_in(reading, head) == 0 ? EncodingDecision{reading, 0} : mark;
+}
 
 }  // namespace
 
@@ -94,12 +99,12 @@ bool is_ascii(std::string_view bytes) noexcept {
 }
 
 std::optional<EncodingDecision> decide_chunk_encoding(std::string_view chunk, bool first_chunk) {
-  if (first_chunk) {
-    if (const auto mark = byte_order_mark(chunk)) return *mark;
-  }
   const std::size_t at = first_non_ascii(chunk);
+  const std::optional<EncodingDecision> mark = first_chunk ? byte_order_mark(chunk) : std::nullopt;
+  if (mark && mark->encoding != Encoding::Utf8) return *mark;
   if (at == chunk.size()) return std::nullopt;
   const NonAsciiText part = non_ascii_text(chunk, at);
+  if (mark) return utf8_mark_or_japanese(*mark, part);
   return EncodingDecision{decide_text_encoding(part.text, part.may_be_cut), 0};
 }
 
@@ -108,23 +113,30 @@ EncodingDecision decide_encoding(std::string_view head) {
 }
 
 Encoding decide_text_encoding(std::string_view text, bool end_may_be_cut) {
-  // Valid UTF-8 has no replacement at all, which no other decoding can beat.
   const Utf8Check check = check_utf8(text);
   if (check == Utf8Check::valid || (end_may_be_cut && check == Utf8Check::cut_at_end)) {
     return Encoding::Utf8;
   }
-  const auto scored = [&](Encoding e) {
-    std::string decoded;
-    encoding::decode(e, text, decoded);
-    DecodeScore s = score(decoded);
-    if (end_may_be_cut && s.replacements > 0 && ends_in_replacement(decoded)) --s.replacements;
-    return s;
-  };
-  const DecodeScore u = scored(Encoding::Utf8);
-  const DecodeScore e = scored(Encoding::EucJp);
-  const DecodeScore s = scored(Encoding::ShiftJis);
-  if (u.replacements <= e.replacements && u.replacements <= s.replacements) return Encoding::Utf8;
-  return japanese_by_score(e, s);
+  const ReadingScore utf8 = score_utf8_reading(text, end_may_be_cut);
+  if (utf8.decoded >= kUtf8SequencesPerStrayByte * utf8.malformed) return Encoding::Utf8;
+  // As plausible both ways: Shift_JIS, then EUC-JP, and invalid UTF-8 only when it reads
+  // better than both.
+  Encoding best = Encoding::ShiftJis;
+  std::int64_t best_score = japanese_reading(Encoding::ShiftJis, text, end_may_be_cut).plausibility;
+  const std::int64_t euc = japanese_reading(Encoding::EucJp, text, end_may_be_cut).plausibility;
+  if (euc > best_score) {
+    best = Encoding::EucJp;
+    best_score = euc;
+  }
+  return utf8.plausibility > best_score ? Encoding::Utf8 : best;
+}
+
+EncodingDecision line_encoding(Encoding file_encoding, std::string_view line) {
+  const EncodingDecision own{file_encoding, 0};
+  if (file_encoding == Encoding::Utf8) return own;
+  const auto mark = byte_order_mark(line);
+  if (!mark) return own;
+  return malformed_in(mark->encoding, line.substr(mark->mark_length)) == 0 ? *mark : own;
 }
 
 }  // namespace gridlark

@@ -32,13 +32,8 @@ std::string_view line_break_text(LineEnd end) {
 // Appends the decoded line. Files in an encoding other than UTF-8 may still carry a mark on a
 // line of their own (files joined end to end); it decides for that line alone.
 void decode_line(Encoding file_encoding, std::string_view line, std::string& out) {
-  if (file_encoding != Encoding::Utf8) {
-    if (const auto mark = byte_order_mark(line)) {
-      encoding::decode(mark->encoding, line.substr(mark->mark_length), out);
-      return;
-    }
-  }
-  encoding::decode(file_encoding, line, out);
+  const EncodingDecision decision = line_encoding(file_encoding, line);
+  encoding::decode(decision.encoding, line.substr(decision.mark_length), out);
 }
 
 void append_row(ImportParseState& state, std::string_view text) {

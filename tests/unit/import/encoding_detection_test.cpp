@@ -63,8 +63,8 @@ TEST(EncodingDetection, NonAsciiFirstLine) {
       {"EUC-JP text", in(Encoding::EucJp, kJapanese) + "\n1,2", Encoding::EucJp},
       {"EUC-JP kanji", in(Encoding::EucJp, "東京都,大阪府,日本語") + "\n", Encoding::EucJp},
       {"Shift_JIS halfwidth katakana", in(Encoding::ShiftJis, "ｱｲｳｴｵ,ｶﾅ"), Encoding::ShiftJis},
-      // One error in each of the three: UTF-8 wins the tie.
-      {"a lone byte", "\xFF\n", Encoding::Utf8},
+      // One error in each of the three and nothing else to weigh: Shift_JIS wins the tie.
+      {"a lone byte", "\xFF\n", Encoding::ShiftJis},
       {"an empty file", "", Encoding::Utf8},
       {"an empty first line", "\n" + in(Encoding::ShiftJis, kJapanese), Encoding::ShiftJis},
       // One invalid byte in a UTF-8 first line: the file's other Japanese text outweighs it.
@@ -156,8 +156,8 @@ TEST(EncodingDetection, AsciiFirstLineTheFewestReplacementsWin) {
        header + "1,\x80\n2," + in(Encoding::EucJp, kJapanese + "東京都") + "\n", Encoding::EucJp},
       {"EUC-JP katakana (clean as Shift_JIS too)",
        header + in(Encoding::EucJp, "コード,データ\nテスト"), Encoding::EucJp},
-      // One error in each: UTF-8 wins the tie.
-      {"a lone byte", header + "\xE9\n", Encoding::Utf8},
+      // One error in each and nothing else to weigh: Shift_JIS wins the tie.
+      {"a lone byte", header + "\xE9\n", Encoding::ShiftJis},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decide_encoding(c.head).encoding, c.encoding) << c.what;
