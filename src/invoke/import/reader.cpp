@@ -23,7 +23,7 @@
 #include "db_manager/database_files.h"
 #include "invoke/import/inserter.h"
 #include "invoke/import/room.h"
-#include "invoke/page/positions.h"
+#include "invoke/page/page_cache.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
@@ -420,7 +420,7 @@ void open_worker(std::string path, std::string table, ConnectionHandle conn, Win
   if (!indexed && !failure) report_background_error(*window, table, path, indexed.message());
   // Within the last hold, so that the grid's first page finds the positions built. A failure
   // only leaves them to that page.
-  if (indexed) (void)keep_positions(locked.db(), table);
+  if (indexed) (void)keep_positions(locked, table);
   window->emit("emit-open", json_text(table));
 }
 

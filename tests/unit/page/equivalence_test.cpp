@@ -99,9 +99,9 @@ class PageEquivalence : public ::testing::Test {
     gridlark::TablePage plain;
     SelectPath path = SelectPath::plain;
     bool build_after = false;
-    const Status a = gridlark::select_page(locked.db(), args, fast, &path, &build_after);
+    const Status a = gridlark::select_page(locked, args, fast, &path, &build_after);
     build_pending = build_pending || build_after;
-    const Status b = gridlark::select_page_plain(locked.db(), args, plain);
+    const Status b = gridlark::select_page_plain(locked, args, plain);
     EXPECT_EQ(a.is_ok(), b.is_ok()) << (a ? b.message() : a.message());
     if (!a || !b) {
       if (!a && !b) {
@@ -125,7 +125,7 @@ class PageEquivalence : public ::testing::Test {
     if (!build_pending || pick(3) == 0) return;
     build_pending = false;
     auto locked = manager.conn->lock();
-    EXPECT_TRUE(gridlark::build_wanted_selection(locked.db()));
+    EXPECT_TRUE(gridlark::build_wanted_selection(locked));
   }
 
   // Compares both ways on `count` random requests; answers how many the kept ways served.
@@ -301,7 +301,7 @@ TEST_F(PageEquivalence, FirstPagesBeforeTheSelectionIsBuilt) {
   };
   const auto build = [&] {
     auto locked = manager.conn->lock();
-    EXPECT_TRUE(gridlark::build_wanted_selection(locked.db()));
+    EXPECT_TRUE(gridlark::build_wanted_selection(locked));
     build_pending = false;
   };
   struct Sort {
@@ -543,8 +543,8 @@ TEST_F(PageEquivalence, ErrorsReadTheSame) {
   for (const auto& args : cases) {
     gridlark::TablePage fast;
     gridlark::TablePage plain;
-    const Status a = gridlark::select_page(locked.db(), args, fast);
-    const Status b = gridlark::select_page_plain(locked.db(), args, plain);
+    const Status a = gridlark::select_page(locked, args, fast);
+    const Status b = gridlark::select_page_plain(locked, args, plain);
     ASSERT_EQ(a.is_ok(), b.is_ok()) << args.table;
     if (!a) {
       EXPECT_EQ(a.message(), b.message());
