@@ -1,6 +1,7 @@
 // The first pages of a new sort, before its selection is built: the plain statement itself
 // when its plan walks an index in the page order (it stops at the page's end), else the ids
-// of the page order's first rows (page/first_rows.h) and the page's rows by id.
+// of the page order's first rows (page/first_rows.h), or a slice of those that an earlier pass
+// over the column found, and the page's rows by id.
 #include "invoke/page/first_rows.h"
 #include "invoke/page/page_rows.h"
 #include "invoke/page/page_statement.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr std::uint64_t kFirstPageRows = 10000;
 // A walk that may pass more rows than this, the deleted ones counted, is left to the selection.
 constexpr std::uint64_t kFirstPageWalk = 20000;
+// How many pages past the one asked for a pass over the sort column keeps as leading rows: the
+// pages that a user paging on at once asks for before the selection is built.
+constexpr std::uint64_t kLeadingPages = 2;
 
 // The ids of the page order's first `count` rows by a walk of the sort column's own index,
 // without looking at the rows (the cached positions tell the live ones), where SQLite would
@@ -71,14 +75,26 @@ StrategyAnswer read_first_page(const PageRequest& request, const std::vector<std
   if (!walked) return walked.status();
   SelectPath path = SelectPath::first_page_index;
   std::vector<sqlite3_int64> ids;
+  std::optional<LeadingRows>& leading = request.sheet.leading;
+  const std::string key = selection_key(args, request.values);
   if (*walked) {
     ids = std::move(**walked);
+  } else if (leading && leading->cover(key, *ties, static_cast<std::size_t>(end))) {
+    path = SelectPath::first_page_leading;
+    const std::size_t last = std::min(static_cast<std::size_t>(end), leading->ids.size());
+    ids.assign(leading->ids.begin(), leading->ids.begin() + static_cast<std::ptrdiff_t>(last));
   } else {
     path = SelectPath::first_page_top;
+    // The heap of the pass grows with the rows it keeps, slowly: most rows are passed over
+    // after one comparison with its last row whatever its size.
+    const std::uint64_t count = std::min(kFirstPageRows, end + kLeadingPages * args.limit);
     auto best = first_sorted_ids(request.locked, args.table, column, direction == "desc", *ties,
-                                 positions, static_cast<std::size_t>(end));
+                                 positions, static_cast<std::size_t>(count));
     if (!best) return best.status();
-    ids = std::move(*best);
+    leading = LeadingRows{key, *ties, std::move(*best), false};
+    leading->complete = leading->ids.size() < count;
+    const std::size_t last = std::min(static_cast<std::size_t>(end), leading->ids.size());
+    ids.assign(leading->ids.begin(), leading->ids.begin() + static_cast<std::ptrdiff_t>(last));
   }
   const std::size_t first = std::min(static_cast<std::size_t>(args.offset), ids.size());
   ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(first));

@@ -35,9 +35,10 @@ struct Entry {
 
 struct Store {
   std::uint64_t forgets = 0;
+  std::uint64_t generations = 0;
   std::list<Entry> entries;  // most recently used first
   std::optional<WantedSelection> wanted;
-  bool build_started = false;  // a build that has not taken the wish yet is on its way
+  bool build_started = false;  // a build is on its way, which will take the wish
 };
 
 Store& store_of(sqlite3* db) {
@@ -118,9 +119,25 @@ Result<SheetCache*> cached_sheet(const LockedConnection& locked, std::string_vie
   auto built = build_positions(locked, table);
   if (!built) return built.status();
   // Building reads only, so the stamp read before it still describes the table.
-  store.entries.push_front(Entry{std::string(table), *now, SheetCache{std::move(*built), {}}});
+  store.entries.push_front(
+      Entry{std::string(table), *now, SheetCache{std::move(*built), {}, ++store.generations, {}}});
   if (store.entries.size() > kCachedSheets) store.entries.pop_back();
   return &store.entries.front().sheet;
+}
+
+Result<SheetCache*> unchanged_sheet(const LockedConnection& locked, std::string_view table,
+                                    std::uint64_t generation) {
+  sqlite3* db = locked.db();
+  auto* store = static_cast<Store*>(sqlite3_get_clientdata(db, kClientDataName));
+  if (store == nullptr || sqlite3_get_autocommit(db) == 0) return nullptr;
+  auto now = read_stamp(db, *store);
+  if (!now) return now.status();
+  for (Entry& entry : store->entries) {
+    if (entry.table == table && entry.sheet.generation == generation && entry.stamp == *now) {
+      return &entry.sheet;
+    }
+  }
+  return nullptr;
 }
 
 Status keep_positions(const LockedConnection& locked, std::string_view table) {
@@ -147,8 +164,12 @@ bool want_selection(const LockedConnection& locked, WantedSelection wanted) {
 std::optional<WantedSelection> take_wanted_selection(const LockedConnection& locked) {
   auto* store = static_cast<Store*>(sqlite3_get_clientdata(locked.db(), kClientDataName));
   if (store == nullptr) return std::nullopt;
-  store->build_started = false;
   return std::exchange(store->wanted, std::nullopt);
+}
+
+void selection_build_ended(const LockedConnection& locked) {
+  auto* store = static_cast<Store*>(sqlite3_get_clientdata(locked.db(), kClientDataName));
+  if (store != nullptr) store->build_started = false;
 }
 
 }  // namespace gridlark

@@ -12,6 +12,7 @@
 // lock, which guards the cache as it guards the connection.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ namespace gridlark {
 struct SheetCache {
   SheetPositions positions;
   std::list<RowSelection> selections;  // most recently used first
+  // Which of the connection's builds of cached positions this is (0 when it is not cached):
+  // what a selection built apart from the lock was built for.
+  std::uint64_t generation = 0;
+  std::optional<LeadingRows> leading;  // of the latest first page that found them
 
   // The cached selection for `key`, moved to the front; nullptr when there is none.
   RowSelection* find_selection(const std::string& key);
@@ -44,6 +49,11 @@ struct SheetCache {
 // and is valid until the next call.
 Result<SheetCache*> cached_sheet(const LockedConnection& locked, std::string_view table,
                                  SheetCache& scratch);
+
+// The cache of `table` if it is the one of `generation` and the table has not changed since
+// (nullptr otherwise, and within an open transaction).
+Result<SheetCache*> unchanged_sheet(const LockedConnection& locked, std::string_view table,
+                                    std::uint64_t generation);
 
 // Builds and keeps the positions of `table` now, so that its first page does not wait for
 // them (a worker calls it before announcing a finished sheet).
@@ -61,10 +71,13 @@ struct WantedSelection {
 };
 
 // Keeps `wanted` in place of any earlier wish; answers whether a build is to be started,
-// false while one that will take this wish is already on its way.
+// false while one is on its way, which takes every wish until it ends.
 bool want_selection(const LockedConnection& locked, WantedSelection wanted);
 
-// The latest wish, taken away (nullopt when there is none); a later wish starts a new build.
+// The latest wish, taken away (nullopt when there is none).
 std::optional<WantedSelection> take_wanted_selection(const LockedConnection& locked);
+
+// The build on its way ends (having taken every wish): a later wish starts a new one.
+void selection_build_ended(const LockedConnection& locked);
 
 }  // namespace gridlark

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "invoke/command_args.h"
@@ -48,6 +49,21 @@ struct RowSelection {
   // The ids of the selected rows [first, last) of the page order (last <= size()).
   std::vector<sqlite3_int64> slice(std::size_t first, std::size_t last,
                                    const SheetPositions& positions) const;
+};
+
+// The first rows of a sort's page order, which the pass of a first page over the sort column
+// found (page/first_rows.h): the next first pages of the same sort are slices of them instead
+// of another pass, until the whole selection is built.
+struct LeadingRows {
+  std::string key;  // as RowSelection's
+  TieOrder ties = TieOrder::ascending_id;
+  std::vector<sqlite3_int64> ids;
+  bool complete = false;  // whether `ids` are all the selected rows
+
+  // Whether the rows [0, end) of the page order are among them.
+  bool cover(std::string_view request_key, TieOrder request_ties, std::size_t end) const {
+    return key == request_key && ties == request_ties && (complete || end <= ids.size());
+  }
 };
 
 // The key of a request's selection: its sort (at most one column) and its filters.

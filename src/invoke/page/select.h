@@ -39,18 +39,19 @@ Status check_select_request(const SelectArgs& args, std::vector<std::string>& va
 // The plain algorithm.
 Status select_page_plain(const LockedConnection& locked, const SelectArgs& args, TablePage& page);
 
-// Which way answered a page (for tests): the kept ids of the default order, the kept
-// selection of a sort or filter, a first page of a new sort before its selection is built
-// (the page statement where it walks an index in the page order, a walk of the sort column's
-// index, or the best rows of one pass over the sort column), the ids of a sorted or filtered page
-// read first and its rows then by id, the page statement with kept positions, or the plain
-// algorithm.
+// Which way answered a page (for tests): the cached ids of the default order, the cached
+// selection of a sort or filter, a first page of a new sort before its selection is built (the
+// page statement where it walks an index in the page order, a walk of the sort column's index,
+// the best rows of one pass over the sort column, or a slice of the leading rows that such a
+// pass found for an earlier page), the ids of a sorted or filtered page read first and its rows
+// then by id, the page statement with cached positions, or the plain algorithm.
 enum class SelectPath {
   kept_ids,
   kept_selection,
   first_page_statement,
   first_page_index,
   first_page_top,
+  first_page_leading,
   kept_sorted_ids,
   kept_positions,
   plain

@@ -284,7 +284,8 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
 // The first pages of a new sort come before its selection: from the page statement where it
 // walks the sort column's index, or from the best rows of one pass over a column without one;
 // with ties, deleted rows and NULLs, both ways. Pages asked for while the selection is still
-// to be built are first pages too; once built, a page is a slice of it. The build takes the
+// to be built are first pages too (the next one after a pass a slice of the leading rows that
+// the pass found); once built, a page is a slice of it. The build takes the
 // latest wish, and a wish made before an edit is built for the sheet as it is then.
 TEST_F(PageEquivalence, FirstPagesBeforeTheSelectionIsBuilt) {
   fill("Tfirst001", 300);
@@ -315,10 +316,16 @@ TEST_F(PageEquivalence, FirstPagesBeforeTheSelectionIsBuilt) {
   for (const auto& sort : sorts) {
     for (const char* direction : {"asc", "desc"}) {
       SCOPED_TRACE(std::string(sort.column) + " " + direction);
+      // A pass over the column keeps the leading rows of two more pages: the page right
+      // after it is a slice of them, the ones further on take a pass of their own, and the
+      // pass at 245 finds every live row (about 250), so the pages after it are slices too.
       for (std::uint64_t offset : {0u, 7u, 140u, 245u, 280u, 300u}) {
-        const int before = count(sort.way);
+        const bool leading =
+            sort.way == SelectPath::first_page_top && (offset == 7 || offset >= 280);
+        const SelectPath way = leading ? SelectPath::first_page_leading : sort.way;
+        const int before = count(way);
         same_answer(page("Tfirst001", sort.column, direction, offset));
-        EXPECT_EQ(count(sort.way), before + 1) << offset;
+        EXPECT_EQ(count(way), before + 1) << offset;
       }
       EXPECT_TRUE(build_pending);
       build();
@@ -450,8 +457,10 @@ TEST_F(PageEquivalence, ManyDistinctTexts) {
     args.offset = 9000;
     same_answer(args);
   }
-  // The first pages come before the selection, the deep ones from it.
-  EXPECT_EQ(count(SelectPath::first_page_top), 4);
+  // The first pages come before the selection, the second of them from the leading rows
+  // that the first one's pass found, the deep ones from the selection.
+  EXPECT_EQ(count(SelectPath::first_page_top), 2);
+  EXPECT_EQ(count(SelectPath::first_page_leading), 2);
   EXPECT_EQ(count(SelectPath::kept_selection), 8);
 }
 
