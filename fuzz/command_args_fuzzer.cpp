@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "fuzz_check.h"
-#include "invoke/command/extraction.h"
+#include "invoke/command/command_list.h"
 #include "invoke/command/process_arguments.h"
 
 namespace {
@@ -33,7 +33,7 @@ void put_optional(json& out, const char* key, const std::optional<T>& value) {
 }
 
 // The request that the page would send for `call`.
-json to_json(const gridlark::CommandCall& call) {
+json to_json(const gridlark::ExtractedCommand& call) {
   return std::visit(
       [](const auto& c) -> json {
         using Call = std::decay_t<decltype(c)>;
@@ -87,16 +87,15 @@ void check_rejection(std::string_view command, const std::string& text) {
 void run_one(std::string_view command, const json* args) {
   auto extraction = gridlark::extract_command(command, args);
   check(extraction.has_value(), "every table name is known");
-  if (const auto* text = std::get_if<std::string>(&*extraction)) {
-    check_rejection(command, *text);
+  if (!*extraction) {
+    check_rejection(command, extraction->status().message());
     return;
   }
-  const json again = to_json(std::get<gridlark::CommandCall>(*extraction));
+  const json again = to_json(extraction->value());
   auto second = gridlark::extract_command(command, &again);
-  check(second.has_value() && std::holds_alternative<gridlark::CommandCall>(*second),
+  check(second.has_value() && second->is_ok(),
         "an accepted request written back is accepted again");
-  check(to_json(std::get<gridlark::CommandCall>(*second)) == again,
-        "an accepted request keeps its values");
+  check(to_json(second->value()) == again, "an accepted request keeps its values");
 }
 
 }  // namespace
@@ -109,9 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto command : gridlark::kCommandNames) {
       auto extraction = gridlark::extract_command(command, nullptr);
       check(extraction.has_value(), "every table name is known");
-      if (const auto* rejection = std::get_if<std::string>(&*extraction)) {
-        check_rejection(command, *rejection);
-        check(rejection->find("but the IPC call used a bytes payload") != std::string::npos,
+      if (!*extraction) {
+        const std::string& rejection = extraction->status().message();
+        check_rejection(command, rejection);
+        check(rejection.find("but the IPC call used a bytes payload") != std::string::npos,
               "a bytes payload is named as such");
       } else {
         check(command == "invoke_init" || command == "invoke_to_memory_base" ||

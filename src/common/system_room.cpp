@@ -5,7 +5,6 @@
 #endif
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -113,22 +112,6 @@ std::optional<std::uint64_t> disk_room(const std::string& path) {
     disk = current_source().disk;
   }
   return disk ? disk(path) : system_disk_room(path);
-}
-
-std::string room_size_text(std::uint64_t bytes) {
-  struct Unit {
-    double size;
-    const char* name;
-  };
-  static constexpr Unit kUnits[] = {{1e12, "TB"}, {1e9, "GB"}, {1e6, "MB"}, {1e3, "KB"}};
-  for (const Unit& unit : kUnits) {
-    const double value = static_cast<double>(bytes) / unit.size;
-    if (value < 1) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, value < 9.95 ? "%.1f %s" : "%.0f %s", value, unit.name);
-    return text;
-  }
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 }  // namespace gridlark

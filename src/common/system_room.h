@@ -44,8 +44,4 @@ void set_room_source(RoomSource source);
 std::optional<MemoryRoom> system_memory_room();
 std::optional<std::uint64_t> system_disk_room(const std::string& path);
 
-// "4.5 GB", "320 MB", "12 KB", "512 bytes": a size for a person, in the decimal units that
-// memory and disks are sold in, with one decimal below ten units.
-std::string room_size_text(std::uint64_t bytes);
-
 }  // namespace gridlark

@@ -32,6 +32,7 @@
 #include "invoke/command/command_thread.h"
 #include "invoke/event_sink.h"
 #include "invoke/worker/spawn.h"
+#include "json_nesting.h"
 
 namespace {
 
@@ -92,30 +93,6 @@ void answer_room_from_file(const std::string& path) {
 // thousand deep would overflow the stack; such a line is refused before it is parsed.
 constexpr std::size_t kMaxNesting = 256;
 
-// Whether the brackets of `text` open no more than `limit` levels at once. Brackets inside
-// strings do not count; whether the text is JSON at all is left to the parser.
-bool nesting_within(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 std::string answer_line(const nlohmann::json& id, bool ok, const std::string& body) {
   const std::string id_text = id.dump();
   if (ok) return "{\"id\":" + id_text + ",\"ok\":" + body + "}";
@@ -139,7 +116,7 @@ int main() {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    if (!nesting_within(line, kMaxNesting)) {
+    if (!shared::json_nesting_within(line, kMaxNesting)) {
       out.write(answer_line(nullptr, false,
                             "driver: not a request line: nested deeper than " +
                                 std::to_string(kMaxNesting) + " levels"));

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/fatal.h"
-#include "invoke/command/extraction.h"
+#include "invoke/command/command_list.h"
 
 namespace gridlark {
 

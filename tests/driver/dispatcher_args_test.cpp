@@ -20,12 +20,6 @@ constexpr const char* kPasses = "";
 // Stands for a request that carries raw bytes instead of JSON arguments.
 constexpr const char* kBytes = "BYTES";
 
-struct Case {
-  const char* cmd;
-  const char* args;      // raw JSON text, so numbers keep their written form; $DIR is a temp dir
-  const char* expected;  // the full rejection text, or kPasses
-};
-
 std::string invalid(const std::string& key, const std::string& cmd, const std::string& reason) {
   return "invalid args `" + key + "` for command `" + cmd + "`: " + reason;
 }

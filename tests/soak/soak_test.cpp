@@ -1,6 +1,6 @@
-// A soak run of bounded length: a seeded random mix of all twelve commands goes to the real
-// driver, and every answer is compared with a small model of the sheets (their names, rows,
-// ids, stored ordinals, deleted flags and cells). Not part of the test suite: `make soak`
+// A soak run of bounded length: a seeded random mix of every command but the console stop goes to
+// the real driver, and every answer is compared with a small model of the sheets (their names,
+// rows, ids, stored ordinals, deleted flags and cells). Not part of the test suite: `make soak`
 // runs it, with the length and seed given on the command line:
 //   soak_tests [--seconds=N] [--seed=S]
 // A failure prints the seed and the step, so the same run can be repeated exactly.

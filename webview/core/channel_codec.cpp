@@ -1,37 +1,11 @@
 #include "webview/core/channel_codec.h"
 
+#include "json_nesting.h"
+
 namespace webview {
-namespace {
-
-// Whether the brackets of `text` open no more than `limit` levels at once, looked at before
-// the text is parsed. Brackets inside strings do not count; whether the text is JSON at all is
-// left to the parser.
-bool nesting_within(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 Status parse_request(std::string_view text, ChannelRequest& out) {
-  if (!nesting_within(text, kMaxRequestNesting)) {
+  if (!shared::json_nesting_within(text, kMaxRequestNesting)) {
     return Status::error("malformed request: nested deeper than " +
                          std::to_string(kMaxRequestNesting) + " levels");
   }

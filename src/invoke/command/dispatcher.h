@@ -3,29 +3,14 @@
 // runs the body and answers.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "db_manager/db_manager.h"
 #include "invoke/answer.h"
-#include "invoke/event_sink.h"
+#include "invoke/command/request.h"
 
 namespace gridlark {
-
-struct Request {
-  std::string_view command;
-  // The arguments; nullptr when the call carried raw bytes instead of JSON.
-  const nlohmann::json* args = nullptr;
-  DbManager* db = nullptr;
-  WindowRef window;  // the calling window (its events go to every window)
-  // A console query's ticket, drawn from the connection's stops when it was sent (0: drawn
-  // when it runs).
-  std::uint64_t console_ticket = 0;
-};
 
 // nullopt: not one of the program's commands (the layer answers "Command <name> not found").
 // A command that runs out of memory is rejected with out_of_memory_text.

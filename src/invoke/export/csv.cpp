@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -61,19 +60,6 @@ void append_encoded(std::string& out, std::string_view text, encoding::Encoding 
   }
 }
 
-// SQLite reads LIMIT and OFFSET as signed 64-bit numbers; larger ones mean "no bound" and
-// "past the end", which the largest signed value says as well.
-std::uint64_t clamp_to_int64(std::uint64_t n) {
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return n > kMax ? kMax : n;
-}
-
-bool same_column_name(std::string_view a, std::string_view b) {
-  // SQLite compares identifiers without regard to ASCII case.
-  return sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0 &&
-         a.size() == b.size();
-}
-
 // For each requested name, the result column of `SELECT *` that holds it.
 Status map_columns(sqlite3_stmt* stmt, const ExportJob& job, std::vector<int>& out) {
   const int count = sqlite3_column_count(stmt);
@@ -82,7 +68,7 @@ Status map_columns(sqlite3_stmt* stmt, const ExportJob& job, std::vector<int>& o
     std::optional<int> found;
     for (int i = 0; i < count && !found; ++i) {
       const char* column = sqlite3_column_name(stmt, i);
-      if (column != nullptr && same_column_name(column, name)) found = i;
+      if (column != nullptr && same_identifier(column, name)) found = i;
     }
     if (!found) return Status::error("no such column in " + job.table + ": " + name);
     out.push_back(*found);
@@ -270,8 +256,7 @@ std::string export_select_sql(const ExportJob& job, std::string_view select_list
                     " WHERE +deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
   // A limit of 0 means every row, as the page query treats it.
   if (!job.all && job.limit != 0) {
-    sql += " LIMIT " + std::to_string(clamp_to_int64(job.limit)) + " OFFSET " +
-           std::to_string(clamp_to_int64(job.offset));
+    sql += limit_offset_clause(job.limit, job.offset);
   }
   return sql;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/size_text.h"
 #include "common/system_room.h"
 #include "invoke/sheet/layout.h"
 

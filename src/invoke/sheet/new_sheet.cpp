@@ -9,7 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include "common/size_text.h"
 #include "common/system_room.h"
+#include "db_manager/database_files.h"
 #include "invoke/commands.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sheet/table_name.h"
@@ -74,35 +76,13 @@ bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_fai
   return false;
 }
 
-// "2.2 GB", "40.0 KB": sizes for a person, in the decimal unit (as disks and memory are sold)
-// that shows the figure, with `decimals` places after the point.
-std::string size_text(std::uint64_t bytes, int decimals) {
-  struct Unit {
-    double size;
-    const char* name;
-  };
-  constexpr Unit kUnits[] = {{1e9, "GB"}, {1e6, "MB"}, {1e3, "KB"}};
-  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  const auto value = static_cast<double>(bytes);
-  Unit unit = kUnits[2];
-  for (const Unit& u : kUnits) {
-    if (value >= u.size) {
-      unit = u;
-      break;
-    }
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f %s", decimals, value / unit.size, unit.name);
-  return text;
-}
-
 // The two sizes of a refusal, with as many places as it takes to tell them apart (a need just
 // past the room would otherwise read as the same figure twice).
 std::pair<std::string, std::string> distinct_sizes(std::uint64_t needed, std::uint64_t room) {
   constexpr int kMostDecimals = 9;
   for (int decimals = 1; decimals < kMostDecimals; ++decimals) {
-    std::string a = size_text(needed, decimals);
-    std::string b = size_text(room, decimals);
+    std::string a = fixed_size_text(needed, decimals);
+    std::string b = fixed_size_text(room, decimals);
     if (a != b) return {std::move(a), std::move(b)};
   }
   return {std::to_string(needed) + " bytes", std::to_string(room) + " bytes"};
@@ -113,8 +93,7 @@ std::optional<SheetRoom> database_room(DbManager& db) {
   std::string file;
   {
     auto locked = db.conn->lock();
-    const char* name = sqlite3_db_filename(locked.db(), "main");
-    if (name != nullptr) file = name;
+    file = database_file_name(locked.db());
   }
   if (file.empty()) {
     const auto memory = memory_room();

@@ -1,5 +1,8 @@
 #include "invoke/sql/text.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace gridlark {
 
 namespace {
@@ -14,6 +17,13 @@ std::string quoted(std::string_view text, char quote) {
   }
   out.push_back(quote);
   return out;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::uint64_t clamp_to_int64(std::uint64_t n) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return std::min(n, kMax);
 }
 
 }  // namespace
@@ -38,6 +48,16 @@ std::optional<std::string> unquote_literal(std::string_view literal) {
     ++i;
   }
   return out;
+}
+
+bool same_identifier(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::string limit_offset_clause(std::uint64_t limit, std::uint64_t offset) {
+  return " LIMIT " + std::to_string(clamp_to_int64(limit)) + " OFFSET " +
+         std::to_string(clamp_to_int64(offset));
 }
 
 }  // namespace gridlark

@@ -4,6 +4,7 @@
 // the token it stands in.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,14 @@ std::string quote_literal(std::string_view value);
 // closing quote, every quote inside doubled, nothing before or after); nullopt otherwise.
 // 'it''s' gives it's; '', 'a' 'b', 'a'' and a bare 5 are not accepted forms except ''.
 std::optional<std::string> unquote_literal(std::string_view literal);
+
+// Whether `a` and `b` name the same table or column: SQLite compares identifiers without regard
+// to ASCII case (Col_1 and COL_1 are one column; bytes beyond ASCII compare exactly).
+bool same_identifier(std::string_view a, std::string_view b);
+
+// " LIMIT <limit> OFFSET <offset>". SQLite reads both as signed 64-bit numbers and refuses a
+// larger literal (it reads it as a real number), so each is clamped to the largest signed value,
+// which says "no bound" and "past the end" as well.
+std::string limit_offset_clause(std::uint64_t limit, std::uint64_t offset);
 
 }  // namespace gridlark

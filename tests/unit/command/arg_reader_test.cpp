@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "invoke/command/arg_extraction.h"
-#include "invoke/command/extraction.h"
+#include "invoke/command/arg_reader.h"
+#include "invoke/command/command_list.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST(CommandExtraction, ExportCarriesEveryKeyAndLeavesAbsentOnesUnset) {
       "bom":true,"all":false})");
   auto extraction = gridlark::extract_command("invoke_export", &full);
   ASSERT_TRUE(extraction.has_value());
-  const auto& call = std::get<gridlark::ExportCall>(std::get<gridlark::CommandCall>(*extraction));
+  const auto& call = std::get<gridlark::ExportCall>(extraction->value());
   const auto& a = call.args;
   EXPECT_EQ(a.filename, "f.csv");
   EXPECT_EQ(a.table, "T1");
@@ -179,8 +179,7 @@ TEST(CommandExtraction, ExportCarriesEveryKeyAndLeavesAbsentOnesUnset) {
       "offset":0,"bom":null})");
   auto bare_extraction = gridlark::extract_command("invoke_export", &bare);
   ASSERT_TRUE(bare_extraction.has_value());
-  const auto& b =
-      std::get<gridlark::ExportCall>(std::get<gridlark::CommandCall>(*bare_extraction)).args;
+  const auto& b = std::get<gridlark::ExportCall>(bare_extraction->value()).args;
   EXPECT_FALSE(b.encoding || b.line_ending || b.quote_all || b.bom || b.all);
 }
 
@@ -189,7 +188,7 @@ TEST(CommandExtraction, SelectAndTwoKeyCommandsKeepTheirOrder) {
       "order":{"col_1":"asc"},"filters":[["col_1","=","'x'"]]})");
   auto extraction = gridlark::extract_command("invoke_select", &select);
   ASSERT_TRUE(extraction.has_value());
-  const auto& s = std::get<gridlark::SelectCall>(std::get<gridlark::CommandCall>(*extraction));
+  const auto& s = std::get<gridlark::SelectCall>(extraction->value());
   EXPECT_EQ(s.args.offset, 7u);
   EXPECT_EQ(s.args.limit, 3u);
   ASSERT_EQ(s.args.filters.size(), 1u);
@@ -197,15 +196,14 @@ TEST(CommandExtraction, SelectAndTwoKeyCommandsKeepTheirOrder) {
   const json rename = {{"old", "a"}, {"new", "b"}};
   auto renamed = gridlark::extract_command("invoke_table_name_change", &rename);
   ASSERT_TRUE(renamed.has_value());
-  const auto& r =
-      std::get<gridlark::TableNameChangeCall>(std::get<gridlark::CommandCall>(*renamed));
+  const auto& r = std::get<gridlark::TableNameChangeCall>(renamed->value());
   EXPECT_EQ(r.old_name, "a");
   EXPECT_EQ(r.new_name, "b");
 
   const json sheet = {{"column", 4294967295u}, {"record", 0}};
   auto created = gridlark::extract_command("invoke_create_sheet", &sheet);
   ASSERT_TRUE(created.has_value());
-  const auto& c = std::get<gridlark::CreateSheetCall>(std::get<gridlark::CommandCall>(*created));
+  const auto& c = std::get<gridlark::CreateSheetCall>(created->value());
   EXPECT_EQ(c.column, 4294967295u);
   EXPECT_EQ(c.record, 0u);
 }

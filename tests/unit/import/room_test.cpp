@@ -1,4 +1,4 @@
-// The size of a sheet estimated from its file, and the sizes the texts show.
+// The size of a sheet estimated from its file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,27 +9,6 @@
 namespace {
 
 using gridlark::estimate_import_bytes;
-using gridlark::room_size_text;
-
-TEST(ImportRoomEstimate, SizeTexts) {
-  struct Case {
-    std::uint64_t bytes;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0, "0 bytes"},
-      {1, "1 byte"},
-      {999, "999 bytes"},
-      {1000, "1.0 KB"},
-      {45'300, "45 KB"},
-      {9'940'000, "9.9 MB"},
-      {9'960'000, "10 MB"},
-      {2'000'000'000, "2.0 GB"},
-      {23'400'000'000, "23 GB"},
-      {5'500'000'000'000, "5.5 TB"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(room_size_text(c.bytes), c.text) << c.bytes;
-}
 
 // A file of short numbers makes many rows and fields per byte, each with its index entries; a
 // file of long texts is mostly the text itself (measured on 1,000,000-line files: 8.5 and 1.6

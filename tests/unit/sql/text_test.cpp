@@ -35,4 +35,36 @@ TEST(SqlText, UnquoteLiteral) {
   for (const auto& c : cases) EXPECT_EQ(gridlark::unquote_literal(c.in), c.out) << c.in;
 }
 
+// Requested names find the table's columns as SQLite would: ASCII letters in any case, every
+// other byte exactly.
+TEST(SqlText, SameIdentifier) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"col_1", "col_1", true},
+      {"COL_1", "col_1", true},
+      {"Col_1_Real", "col_1_real", true},
+      {"col_1", "col_1_real", false},
+      {"col_1", "col_2", false},
+      {"", "", true},
+      {"\xc3\x84", "\xc3\xa4", false},
+      {"@", "`", false},
+      {"[", "{", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gridlark::same_identifier(c.a, c.b), c.same) << c.a;
+}
+
+// A count beyond the signed range would otherwise reach SQLite as a real number, which LIMIT
+// refuses.
+TEST(SqlText, LimitOffsetClauseClampsToTheSignedRange) {
+  EXPECT_EQ(gridlark::limit_offset_clause(10, 20), " LIMIT 10 OFFSET 20");
+  EXPECT_EQ(gridlark::limit_offset_clause(9223372036854775807ull, 9223372036854775808ull),
+            " LIMIT 9223372036854775807 OFFSET 9223372036854775807");
+  EXPECT_EQ(gridlark::limit_offset_clause(18446744073709551615ull, 0),
+            " LIMIT 9223372036854775807 OFFSET 0");
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The reasons follow the wording that the page's JSON reader is known for ("invalid type: ...,
 // expected ..."), so a rejection names both the value found and the kind wanted.
-#include "invoke/command/arg_extraction.h"
+#include "invoke/command/arg_reader.h"
 
 #include <array>
 #include <limits>
