@@ -68,7 +68,7 @@ class RowReader {
       int found = 2 + static_cast<int>(i);  // where the column stands in the select list
       for (int c = 0; c < count; ++c) {
         const char* name = sqlite3_column_name(stmt, c);
-        if (name != nullptr && same_name(name, args_.columns[i])) {
+        if (name != nullptr && same_identifier(name, args_.columns[i])) {
           found = c;
           break;
         }

@@ -1,32 +1,9 @@
 #include "invoke/page/page_statement.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
 
 namespace gridlark {
-
-namespace {
-
-// SQLite reads LIMIT and OFFSET as signed 64-bit numbers, and a larger literal as a real
-// number that it refuses; the largest signed value says "no bound" and "past the end" as well.
-std::uint64_t clamp_to_int64(std::uint64_t n) {
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max());
-  return n > kMax ? kMax : n;
-}
-
-}  // namespace
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    };
-    return lower(x) == lower(y);
-  });
-}
 
 std::string filter_conditions(const SelectArgs& args) {
   std::string sql;
@@ -70,10 +47,7 @@ std::string page_tail(const SelectArgs& args) {
       sql += quote_identifier(column) + " " + direction;
     }
   }
-  if (args.limit > 0) {
-    sql += " LIMIT " + std::to_string(clamp_to_int64(args.limit)) + " OFFSET " +
-           std::to_string(clamp_to_int64(args.offset));
-  }
+  if (args.limit > 0) sql += limit_offset_clause(args.limit, args.offset);
   return sql;
 }
 

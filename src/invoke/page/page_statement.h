@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -29,10 +28,6 @@ std::string where_clause(const SelectArgs& args);
 
 // The page statement after its select list: where_clause, the order and the bounds.
 std::string page_tail(const SelectArgs& args);
-
-// Whether two names of a column or an index are the same to SQLite (ASCII letters compared
-// without case).
-bool same_name(std::string_view a, std::string_view b);
 
 // The whole page statement.
 std::string page_sql(const SelectArgs& args);

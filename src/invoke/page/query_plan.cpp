@@ -66,8 +66,8 @@ Result<bool> orders_by_alone(const LockedConnection& locked, const std::string& 
                              std::string_view column) {
   auto keys = index_keys(locked, index);
   if (!keys) return keys.status();
-  return keys->size() == 1 && same_name((*keys)[0].name, column) && !(*keys)[0].descending &&
-         same_name((*keys)[0].collation, "BINARY");
+  return keys->size() == 1 && same_identifier((*keys)[0].name, column) && !(*keys)[0].descending &&
+         same_identifier((*keys)[0].collation, "BINARY");
 }
 
 // A temporary sort fed in id order (a scan of the table, or a search of the deleted_at index)
