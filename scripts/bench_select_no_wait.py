@@ -2,11 +2,12 @@
 """No-wait benchmark: whether a command waits for the selection that a new sort's first page
 leaves to be built after its answer. On the page benchmark's 1,000,000-row sheet (every 1000th
 row deleted), through the driver, each case on a sheet with nothing kept (an edit list drops
-what was kept, a default page keeps the positions again, and a pause lets every build end):
+what was kept, a default page keeps the positions again, and a pause lets every build end),
+each figure the best of BENCH_REPEATS such cases:
 
   next page right after     the page at offset 1000 asked for as soon as the     <= 3x a later
   a new sort                first page of a new sort is answered                 page + 10 ms
-                            baseline: the same page once the selection is built (best of 3)
+                            baseline: the same page once the selection is built
   new sort right after      the first page of another sort asked for as soon as  <= 2x that
   another                   the first one's page is answered                     sort alone
                             baseline: that sort's first page alone               + 10 ms
@@ -56,22 +57,33 @@ def main():
 
     nothing_kept()
     later, right_after, alone, after_other = {}, {}, {}, {}
+    repeats = range(page_bench.REPEATS)
     for name, order in SORTS:
-        nothing_kept()
-        alone[name] = page(order, 0)
+        runs = []
+        for _ in repeats:
+            nothing_kept()
+            runs.append(page(order, 0))
+        alone[name] = min(runs)
         time.sleep(PAUSE)
-        later[name] = min(page(order, LIMIT) for _ in range(page_bench.REPEATS))
-        nothing_kept()
-        page(order, 0)
-        right_after[name] = page(order, LIMIT)
+        later[name] = min(page(order, LIMIT) for _ in repeats)
+        runs = []
+        for _ in repeats:
+            nothing_kept()
+            page(order, 0)
+            runs.append(page(order, LIMIT))
+        right_after[name] = min(runs)
     for first, then in PAIRS:
-        nothing_kept()
-        page(SORTS[first][1], 0)
-        after_other[(first, then)] = page(SORTS[then][1], 0)
+        runs = []
+        for _ in repeats:
+            nothing_kept()
+            page(SORTS[first][1], 0)
+            runs.append(page(SORTS[then][1], 0))
+        after_other[(first, then)] = min(runs)
     d.close()
 
-    print(f"machine: {os.cpu_count()} cores; invoke_select of {LIMIT} rows x "
-          f"{page_bench.FIELDS} fields, {page_bench.ROWS} rows")
+    print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; invoke_select of "
+          f"{LIMIT} rows x {page_bench.FIELDS} fields, {page_bench.ROWS} rows; best of "
+          f"{page_bench.REPEATS}")
     print(f"{'case':<52} {'ours ms':>8} {'baseline ms':>12} {'ratio':>6}  goal")
     missed = 0
 

@@ -14,7 +14,7 @@ namespace {
 
 // How many rows the pass reads between two looks at whether it is to be given up: a few
 // milliseconds at most.
-constexpr std::size_t kRowsBetweenStopChecks = 4096;
+constexpr std::size_t kRowsBetweenStopChecks = 1024;
 
 std::string scan_sql(const SelectArgs& args) {
   std::string sql = "SELECT id";
