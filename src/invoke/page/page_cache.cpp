@@ -1,5 +1,6 @@
 #include "invoke/page/page_cache.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -33,9 +34,12 @@ struct Entry {
   SheetCache sheet;
 };
 
+// Counted across every connection, so that a generation names one build of positions even
+// after a storage switch has replaced the connection and its cache.
+std::atomic<std::uint64_t> g_generations{0};
+
 struct Store {
   std::uint64_t forgets = 0;
-  std::uint64_t generations = 0;
   std::list<Entry> entries;  // most recently used first
   std::optional<WantedSelection> wanted;
   bool build_started = false;  // a build is on its way, which will take the wish
@@ -120,7 +124,7 @@ Result<SheetCache*> cached_sheet(const LockedConnection& locked, std::string_vie
   if (!built) return built.status();
   // Building reads only, so the stamp read before it still describes the table.
   store.entries.push_front(
-      Entry{std::string(table), *now, SheetCache{std::move(*built), {}, ++store.generations, {}}});
+      Entry{std::string(table), *now, SheetCache{std::move(*built), {}, ++g_generations, {}}});
   if (store.entries.size() > kCachedSheets) store.entries.pop_back();
   return &store.entries.front().sheet;
 }
