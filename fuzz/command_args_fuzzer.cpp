@@ -13,7 +13,7 @@
 
 #include "fuzz_check.h"
 #include "invoke/command/command_list.h"
-#include "invoke/command/process_arguments.h"
+#include "common/process_arguments.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "invoke/import/parser.h"
+#include "invoke/import/csv_tokenizer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "encoding/encoding.h"
 #include "fuzz_check.h"
-#include "invoke/command/process_arguments.h"
+#include "common/process_arguments.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "invoke/command/process_arguments.h"
+#include "common/process_arguments.h"
 #include "invoke/import/encoding_detection.h"
 
 namespace {

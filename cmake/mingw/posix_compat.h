@@ -10,11 +10,3 @@
 #ifndef O_CLOEXEC
 #define O_CLOEXEC _O_NOINHERIT
 #endif
-
-#ifdef __cplusplus
-extern "C++" {
-/* Windows keeps no POSIX permission bits on a file, so there are none to carry over to a
-   replacement file: the call succeeds and changes nothing. */
-inline int fchmod(int, unsigned) { return 0; }
-}
-#endif

@@ -1,6 +1,5 @@
 // The Windows side of native_path.h: UTF-8 texts become UTF-16 paths for the wide calls of the
 // C runtime and the system.
-#ifdef _WIN32
 #include "common/native_path.h"
 
 #include <fcntl.h>
@@ -124,23 +123,19 @@ int native_truncate(int fd, std::uint64_t size) {
   return 0;
 }
 
-int native_replace(const std::string& from, const std::string& to, int& held) {
+int native_replace(const std::string& from, const std::string& to, FileDescriptor& held) {
   std::wstring wide_from;
   std::wstring wide_to;
   if (!to_wide(from, wide_from) || !to_wide(to, wide_to)) {
     errno = ENOENT;
     return -1;
   }
-  if (held >= 0) {
-    (void)::_close(held);
-    held = -1;
-  }
+  held.reset();
   if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
   const int error = errno_of(GetLastError());
-  if (error == EACCES) held = ::_wopen(wide_to.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+  if (error == EACCES) held.reset(::_wopen(wide_to.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT));
   errno = error;
   return -1;
 }
 
 }  // namespace gridlark
-#endif

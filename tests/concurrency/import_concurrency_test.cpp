@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import/reader.h"
+#include "invoke/import/open_worker.h"
 #include "invoke/page/select.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
@@ -110,8 +110,8 @@ TEST(ImportConcurrency, CommandsGoAheadBetweenTheFinalIndexBuilds) {
   const std::string other = "Tother001";
   {
     auto locked = db.conn->lock();
-    ASSERT_TRUE(create_sheet_table(locked.db(), other));
-    ASSERT_TRUE(add_field_columns(locked.db(), other, 1));
+    ASSERT_TRUE(create_sheet_table(locked, other));
+    ASSERT_TRUE(add_field_columns(locked, other, 1));
     ASSERT_TRUE(execute_one(
         locked.db(), "INSERT INTO " + other + " (ordinal, col_1) VALUES (1, 'b'), (2, 'a')"));
   }

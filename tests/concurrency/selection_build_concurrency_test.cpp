@@ -50,15 +50,16 @@ TEST(SelectionBuildConcurrency, PagesEditsAndConsoleWhileTheSelectionIsBuilt) {
   {
     auto locked = manager.conn->lock();
     sqlite3* db = locked.db();
-    ASSERT_TRUE(gridlark::create_sheet_table(db, kTable));
-    for (std::uint32_t n = 1; n <= 2; ++n) ASSERT_TRUE(gridlark::add_field_columns(db, kTable, n));
+    ASSERT_TRUE(gridlark::create_sheet_table(locked, kTable));
+    for (std::uint32_t n = 1; n <= 2; ++n)
+      ASSERT_TRUE(gridlark::add_field_columns(locked, kTable, n));
     ASSERT_TRUE(gridlark::execute_one(
         db, std::string("INSERT INTO \"") + kTable +
                 "\" (ordinal, deleted_at, col_1, col_2, col_2_real) "
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
                 "SELECT i, CASE WHEN i % 17 = 0 THEN 1 END, printf('%07d', i * 7919 % 60013), "
                 "'k' || (i % 7), i * 37 % 5003 FROM n"));
-    ASSERT_TRUE(gridlark::create_field_indexes(db, kTable, 2));
+    ASSERT_TRUE(gridlark::create_field_indexes(locked, kTable, 2));
   }
   const std::string q = std::string("\"") + kTable + "\"";
   for (int round = 0; round < 3; ++round) {

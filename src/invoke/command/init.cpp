@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "invoke/command/process_arguments.h"
+#include "common/process_arguments.h"
 #include "invoke/command/program_switches.h"
 #include "invoke/commands.h"
 

@@ -298,8 +298,9 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
     return fail(refused);
   }
 
-  ExportFile file;
-  if (Status created = ExportFile::create(job.filename, file); !created) return fail(created);
+  Result<ExportFile> created = ExportFile::create(job.filename);
+  if (!created) return fail(created.status());
+  ExportFile file = std::move(created).value();
   if (job.write_bom) {
     file.buffer().append(kByteOrderMark);
     if (Status written = file.flush(); !written) return fail(written);

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_descriptor.h"
+#include "common/result.h"
 #include "common/status.h"
 
 namespace gridlark {
@@ -29,7 +31,7 @@ class ExportFile {
   // Prepares writing to `target`. On failure answers "cannot create file <target>: <reason>"
   // (the folder allows no new file), or "cannot write file <target>: <reason>" (the target
   // is not a regular file, or may not be written); every text names `target` as given.
-  static Status create(const std::string& target, ExportFile& out);
+  static Result<ExportFile> create(const std::string& target);
 
   ExportFile() = default;
   ExportFile(ExportFile&& other) noexcept;
@@ -70,10 +72,10 @@ class ExportFile {
   Status finish_in_place();
   void discard() noexcept;
 
-  int fd_ = -1;           // where the rows go: the temporary file, or the target in place
-  int target_fd_ = -1;    // the existing target, open for writing; -1 when there was none
-  std::string target_;    // the name the caller gave, for every message
-  std::string resolved_;  // the file that name leads to through symbolic links
+  FileDescriptor fd_;         // where the rows go: the temporary file, or the target in place
+  FileDescriptor target_fd_;  // the existing target, open for writing; closed when there was none
+  std::string target_;        // the name the caller gave, for every message
+  std::string resolved_;      // the file that name leads to through symbolic links
   std::string temp_path_;
   std::string buffer_;
   std::uint64_t written_ = 0;  // bytes written through fd_

@@ -6,7 +6,7 @@
 
 #include "common/nul_check.h"
 #include "invoke/commands.h"
-#include "invoke/import/reader.h"
+#include "invoke/import/open_worker.h"
 #include "invoke/sheet/table_name.h"
 #include "invoke/worker/spawn.h"
 

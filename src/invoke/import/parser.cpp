@@ -1,10 +1,9 @@
 #include "invoke/import/parser.h"
 
-#include <cstring>
 #include <new>
 #include <utility>
 
-#include "invoke/import/table_shape.h"
+#include "invoke/import/column_growth.h"
 #include "invoke/import/typing.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
@@ -39,60 +38,6 @@ void decode_line(Encoding file_encoding, std::string_view line, std::string& out
     }
   }
   encoding::decode(file_encoding, line, out);
-}
-
-void append_undoubled(std::string_view inner, std::string& out) {
-  std::size_t from = 0;
-  for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
-    if (inner[i] == '"' && inner[i + 1] == '"') {
-      out.append(inner.substr(from, i + 1 - from));
-      from = i + 2;
-      ++i;
-    }
-  }
-  out.append(inner.substr(from));
-}
-
-// The first line's columns at once while the table is as its creation left it, under one hold.
-bool shape_first_columns(ImportParseState& state, std::uint32_t fields) {
-  auto locked = state.conn->lock_for_worker();
-  return shape_import_table(locked.db(), state.table, fields);
-}
-
-// Adds the columns of fields N+1..F: every text column, then every number column, then every
-// date column, each statement under its own hold of the lock so that the interface's commands
-// and other imports run in between. The state's names change only once all have succeeded, so
-// a row never names a column that a failure left out.
-Status grow_columns(ImportParseState& state, std::uint32_t fields) {
-  const std::uint32_t known = state.columns->width();
-  auto next = std::make_shared<ColumnNames>(*state.columns);
-  if (known == 0 && shape_first_columns(state, fields)) {
-    for (std::uint32_t n = 1; n <= fields; ++n) {
-      next->text.push_back(text_column_name(n));
-      next->real.push_back(real_column_name(n));
-      next->date.push_back(date_column_name(n));
-    }
-    state.columns = std::move(next);
-    return Status::ok();
-  }
-  const auto run = [&](const std::string& sql) {
-    auto locked = state.conn->lock_for_worker();
-    return execute_one(locked.db(), sql);
-  };
-  for (std::uint32_t n = known + 1; n <= fields; ++n) {
-    if (Status done = run(add_text_column_sql(state.table, n)); !done) return done;
-    next->text.push_back(text_column_name(n));
-  }
-  for (std::uint32_t n = known + 1; n <= fields; ++n) {
-    if (Status done = run(add_real_column_sql(state.table, n, NameForm::bare)); !done) return done;
-    next->real.push_back(real_column_name(n));
-  }
-  for (std::uint32_t n = known + 1; n <= fields; ++n) {
-    if (Status done = run(add_date_column_sql(state.table, n, NameForm::bare)); !done) return done;
-    next->date.push_back(date_column_name(n));
-  }
-  state.columns = std::move(next);
-  return Status::ok();
 }
 
 void append_row(ImportParseState& state, std::string_view text) {
@@ -165,7 +110,9 @@ Status finish_record(ImportParseState& state, std::string_view text) {
                          std::to_string(kMaxSheetFields));
   }
   if (fields > state.columns->width()) {
-    if (Status grown = grow_columns(state, static_cast<std::uint32_t>(fields)); !grown) {
+    if (Status grown = grow_import_columns(state.conn, state.table, state.columns,
+                                           static_cast<std::uint32_t>(fields));
+        !grown) {
       return grown;
     }
   }
@@ -289,100 +236,6 @@ Status take_line(ImportParseState& state, std::string_view line, LineEnd end) {
 }
 
 }  // namespace
-
-SplitResult continue_record(std::string_view text, RecordScan& scan, std::vector<FieldSpan>& fields,
-                            bool close_at_end) {
-  const std::size_t n = text.size();
-  const char* p = text.data();
-  bool inside = scan.inside;
-  std::size_t start = scan.field_start;
-  std::size_t i = scan.position;
-  while (i < n) {
-    if (inside) {
-      // A quoted part may hold a whole file of text when its quote is never closed; memchr
-      // passes over it far faster than a look at every character.
-      const void* quote = std::memchr(p + i, '"', n - i);
-      if (quote == nullptr) {
-        i = n;
-        break;
-      }
-      i = static_cast<std::size_t>(static_cast<const char*>(quote) - p);
-      if (i + 1 < n && p[i + 1] == '"') {
-        i += 2;
-        continue;
-      }
-      inside = false;
-      ++i;
-      continue;
-    }
-    const char c = p[i];
-    if (c == '"') {
-      if (i == start && i != scan.ordinary_quote) inside = true;
-    } else if (c == ',') {
-      fields.push_back({start, i - start});
-      start = i + 1;
-    } else if (c == '\r' || c == '\n') {
-      fields.push_back({start, i - start});
-      scan.position = i;
-      scan.field_start = start;
-      scan.inside = false;
-      return SplitResult::complete;
-    }
-    ++i;
-  }
-  scan.position = n;
-  scan.field_start = start;
-  scan.inside = inside;
-  if (inside && !close_at_end) return SplitResult::open_quote;
-  fields.push_back({start, n - start});
-  return inside ? SplitResult::closed_by_end : SplitResult::complete;
-}
-
-SplitResult split_record(std::string_view text, std::vector<FieldSpan>& fields, bool close_at_end) {
-  fields.clear();
-  RecordScan scan;
-  const SplitResult result = continue_record(text, scan, fields, close_at_end);
-  if (result == SplitResult::open_quote) fields.clear();
-  return result;
-}
-
-void append_field_text(std::string_view text, const FieldSpan& field, bool verbatim,
-                       std::string& out) {
-  const std::string_view f = text.substr(field.begin, field.length);
-  if (!verbatim && f.size() >= 2 && f.front() == '"' && f.back() == '"') {
-    append_undoubled(f.substr(1, f.size() - 2), out);
-  } else {
-    out.append(f);
-  }
-}
-
-std::optional<std::vector<std::string>> split_record_texts(std::string_view text,
-                                                           bool close_at_end) {
-  std::vector<FieldSpan> spans;
-  RecordScan scan;
-  SplitResult result = continue_record(text, scan, spans, close_at_end);
-  if (result == SplitResult::open_quote) return std::nullopt;
-  if (result == SplitResult::closed_by_end) {
-    const std::size_t quote = scan.field_start;
-    spans.clear();
-    scan = RecordScan{};
-    scan.ordinary_quote = quote;
-    result = continue_record(text, scan, spans, close_at_end);
-  }
-  std::vector<std::string> texts;
-  for (const FieldSpan& span : spans) {
-    std::string field;
-    append_field_text(text, span, span.begin == scan.ordinary_quote, field);
-    texts.push_back(std::move(field));
-  }
-  return texts;
-}
-
-std::string byte_size_text(std::size_t bytes) {
-  constexpr std::size_t kMiB = 1024 * 1024;
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
 
 Status flush_import_batch(ImportParseState& state) {
   if (state.batch.empty()) return Status::ok();

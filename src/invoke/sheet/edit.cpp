@@ -21,7 +21,8 @@ constexpr std::string_view kSavepoint = "SAVEPOINT gridlark_update";
 constexpr std::string_view kRelease = "RELEASE gridlark_update";
 constexpr std::string_view kRollback = "ROLLBACK TO gridlark_update";
 
-Status run_list(sqlite3* db, const std::vector<std::string>& list) {
+Status run_list(const LockedConnection& locked, const std::vector<std::string>& list) {
+  sqlite3* db = locked.db();
   if (Status opened = execute_one(db, kSavepoint); !opened) return opened;
   for (const auto& sql : list) {
     if (Status done = execute_one(db, sql); !done) {
@@ -44,7 +45,7 @@ Answer invoke_update(DbManager& db, const std::string& /*table*/,
                      const std::vector<std::string>& list) {
   auto locked = db.conn->lock();
   if (list.empty()) return Answer::null();
-  const Status ran = run_list(locked.db(), list);
+  const Status ran = run_list(locked, list);
   forget_positions(locked);
   return Answer::from(ran);
 }

@@ -69,7 +69,9 @@ std::string date_index_sql(std::string_view table, std::uint32_t n, NameForm for
   return index_sql(table, date_column_name(n), form);
 }
 
-Status run_table_settings(sqlite3* db) { return run_batch(db, kTableSettingsBlock); }
+Status run_table_settings(const LockedConnection& locked) {
+  return run_batch(locked.db(), kTableSettingsBlock);
+}
 
 std::vector<std::string> creation_statements(std::string_view table) {
   return {create_table_sql(table), id_index_sql(table), ordinal_index_sql(table),
@@ -115,18 +117,19 @@ Status execute_as_one(sqlite3* db, const std::vector<std::string>& statements) {
   return done;
 }
 
-Status create_sheet_table(sqlite3* db, std::string_view table) {
+Status create_sheet_table(const LockedConnection& locked, std::string_view table) {
   const auto statements = creation_statements(table);
-  if (Status settings = run_table_settings(db); !settings) return settings;
-  return execute_as_one(db, statements);
+  if (Status settings = run_table_settings(locked); !settings) return settings;
+  return execute_as_one(locked.db(), statements);
 }
 
-Status add_field_columns(sqlite3* db, std::string_view table, std::uint32_t n) {
-  return execute_each(db, field_column_statements(table, n));
+Status add_field_columns(const LockedConnection& locked, std::string_view table, std::uint32_t n) {
+  return execute_each(locked.db(), field_column_statements(table, n));
 }
 
-Status create_field_indexes(sqlite3* db, std::string_view table, std::uint32_t fields) {
-  return execute_each(db, field_index_statements(table, fields));
+Status create_field_indexes(const LockedConnection& locked, std::string_view table,
+                            std::uint32_t fields) {
+  return execute_each(locked.db(), field_index_statements(table, fields));
 }
 
 std::vector<std::string> import_index_statements(std::string_view table, std::uint32_t fields) {
@@ -141,8 +144,9 @@ std::vector<std::string> import_index_statements(std::string_view table, std::ui
   return statements;
 }
 
-Status create_import_indexes(sqlite3* db, std::string_view table, std::uint32_t fields) {
-  return execute_each(db, import_index_statements(table, fields));
+Status create_import_indexes(const LockedConnection& locked, std::string_view table,
+                             std::uint32_t fields) {
+  return execute_each(locked.db(), import_index_statements(table, fields));
 }
 
 }  // namespace gridlark

@@ -4,8 +4,8 @@
 // the same wherever the format allows.
 //
 // Table layout: id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at INTEGER, then
-// for field n the columns col_<n> TEXT, col_<n>_real REAL, col_<n>_date INTEGER. Every
-// function that runs statements expects the caller to hold the connection lock.
+// for field n the columns col_<n> TEXT, col_<n>_real REAL, col_<n>_date INTEGER. The functions
+// that make or widen a sheet table take the held lock as their proof of holding it.
 #pragma once
 
 #include <sqlite3.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "db_manager/db_manager.h"
 
 namespace gridlark {
 
@@ -70,20 +71,22 @@ Status execute_each(sqlite3* db, const std::vector<std::string>& statements);
 Status execute_as_one(sqlite3* db, const std::vector<std::string>& statements);
 
 // Runs the settings block as one batch on the connection.
-Status run_table_settings(sqlite3* db);
+Status run_table_settings(const LockedConnection& locked);
 
 // The whole creation group: settings block, then CREATE TABLE and the three base indexes as
 // one unit. Stops at the first failure with its text.
-Status create_sheet_table(sqlite3* db, std::string_view table);
+Status create_sheet_table(const LockedConnection& locked, std::string_view table);
 
 // The new sheet's three columns of field n: text, number, date, in that order.
-Status add_field_columns(sqlite3* db, std::string_view table, std::uint32_t n);
+Status add_field_columns(const LockedConnection& locked, std::string_view table, std::uint32_t n);
 
 // The new sheet's typed indexes: field by field, number index then date index.
-Status create_field_indexes(sqlite3* db, std::string_view table, std::uint32_t fields);
+Status create_field_indexes(const LockedConnection& locked, std::string_view table,
+                            std::uint32_t fields);
 
 // The import's typed indexes: every number index, then every date index, names bare.
 std::vector<std::string> import_index_statements(std::string_view table, std::uint32_t fields);
-Status create_import_indexes(sqlite3* db, std::string_view table, std::uint32_t fields);
+Status create_import_indexes(const LockedConnection& locked, std::string_view table,
+                             std::uint32_t fields);
 
 }  // namespace gridlark

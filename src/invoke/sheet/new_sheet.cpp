@@ -55,14 +55,13 @@ enum class OnFailure { keep, drop };
 
 // Runs one step under its own hold of the lock; on failure after the table was made, drops
 // the half-built table in the same hold, so no command sees it in between. A failing creation
-// drops nothing: the name may belong to a table that is not this worker's.
+// drops nothing: the name may belong to a table that is not this worker's. Answers the step's
+// outcome.
 template <typename Step>
-bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_failure,
-              std::string& failure, Step step) {
+Status run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_failure, Step step) {
   auto locked = conn->lock_for_worker();
-  const Status done = step(locked.db());
-  if (done) return true;
-  failure = done.message();
+  Status done = step(locked);
+  if (done) return done;
   if (on_failure == OnFailure::drop) {
     const std::string drop = "DROP TABLE IF EXISTS " + quote_identifier(table) + ";";
     // A write-ahead log that has filled the disk refuses the drop as well; a checkpoint
@@ -73,7 +72,7 @@ bool run_step(ConnectionHandle& conn, const std::string& table, OnFailure on_fai
       (void)execute_one(locked.db(), drop);
     }
   }
-  return false;
+  return done;
 }
 
 // The two sizes of a refusal, with as many places as it takes to tell them apart (a need just
@@ -151,10 +150,10 @@ std::string rows_step_statement(std::string_view table, std::uint32_t fields, st
   return generated_rows_statement(table, fields, rows);
 }
 
-Status insert_sheet_rows(sqlite3* db, std::string_view table, std::uint32_t fields,
-                         std::uint32_t rows) {
+Status insert_sheet_rows(const LockedConnection& locked, std::string_view table,
+                         std::uint32_t fields, std::uint32_t rows) {
   try {
-    return execute_one(db, rows_step_statement(table, fields, rows));
+    return execute_one(locked.db(), rows_step_statement(table, fields, rows));
   } catch (const std::bad_alloc&) {
     return Status::error(std::string(kOutOfMemory));
   }
@@ -170,44 +169,45 @@ Status check_new_sheet(std::uint32_t fields) {
 
 void create_sheet_worker(WindowRef window, std::string table, ConnectionHandle conn,
                          std::uint32_t fields, std::uint32_t rows) {
-  std::string failure;
-  bool ok = false;
+  Status outcome = Status::ok();
   bool created = false;
   try {
     // Each step's texts are made before its lock is taken, so a hold is only the work.
     const auto creation = creation_statements(table);
-    ok = run_step(conn, table, OnFailure::keep, failure, [&](sqlite3* db) {
-      if (Status settings = run_table_settings(db); !settings) return settings;
-      return execute_as_one(db, creation);
+    outcome = run_step(conn, table, OnFailure::keep, [&](const LockedConnection& locked) {
+      if (Status settings = run_table_settings(locked); !settings) return settings;
+      return execute_as_one(locked.db(), creation);
     });
-    created = ok;
-    for (std::uint32_t n = 1; ok && n <= fields; ++n) {
+    created = outcome.is_ok();
+    for (std::uint32_t n = 1; outcome && n <= fields; ++n) {
       const auto columns = field_column_statements(table, n);
-      ok = run_step(conn, table, OnFailure::drop, failure,
-                    [&](sqlite3* db) { return execute_each(db, columns); });
+      outcome = run_step(conn, table, OnFailure::drop, [&](const LockedConnection& locked) {
+        return execute_each(locked.db(), columns);
+      });
     }
-    if (ok && rows > 0) {
-      ok = run_step(conn, table, OnFailure::drop, failure,
-                    [&](sqlite3* db) { return insert_sheet_rows(db, table, fields, rows); });
+    if (outcome && rows > 0) {
+      outcome = run_step(conn, table, OnFailure::drop, [&](const LockedConnection& locked) {
+        return insert_sheet_rows(locked, table, fields, rows);
+      });
     }
-    if (ok) {
+    if (outcome) {
       const auto indexes = field_index_statements(table, fields);
-      ok = run_step(conn, table, OnFailure::drop, failure,
-                    [&](sqlite3* db) { return execute_each(db, indexes); });
+      outcome = run_step(conn, table, OnFailure::drop, [&](const LockedConnection& locked) {
+        return execute_each(locked.db(), indexes);
+      });
     }
   } catch (const std::bad_alloc&) {
     // Between two steps, where no lock is held: the half-built table goes as after a failing
     // step.
-    ok = false;
-    failure = kOutOfMemory;
+    outcome = Status::error(std::string(kOutOfMemory));
     if (created) {
       auto locked = conn->lock_for_worker();
       (void)execute_one(locked.db(), "DROP TABLE IF EXISTS " + quote_identifier(table) + ";");
     }
   }
   // Both events go out after the last release of the lock.
-  if (!ok) {
-    report_background_error(*window, table, std::nullopt, failure);
+  if (!outcome) {
+    report_background_error(*window, table, std::nullopt, outcome.message());
     return;
   }
   window->emit("emit-open", nlohmann::json(table).dump());

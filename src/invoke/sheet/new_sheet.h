@@ -41,8 +41,8 @@ std::string rows_step_statement(std::string_view table, std::uint32_t fields, st
 
 // Runs the rows step on the locked connection; running out of memory fails it like a failing
 // statement.
-Status insert_sheet_rows(sqlite3* db, std::string_view table, std::uint32_t fields,
-                         std::uint32_t rows);
+Status insert_sheet_rows(const LockedConnection& locked, std::string_view table,
+                         std::uint32_t fields, std::uint32_t rows);
 
 // Refuses a request that could only fail later: more fields than a table can hold.
 Status check_new_sheet(std::uint32_t fields);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "invoke/command/process_arguments.h"
+#include "common/process_arguments.h"
 #include "invoke/command/program_switches.h"
 #include "invoke/commands.h"
 

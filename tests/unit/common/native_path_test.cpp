@@ -110,10 +110,10 @@ TEST(NativePath, ReplaceTakesTheNameOfAnOpenFile) {
   const std::string source = dir.path() + "/.出力.csv.tmp";
   ASSERT_TRUE(write_through_open(target, "old content, longer than the new"));
   ASSERT_TRUE(write_through_open(source, "new"));
-  int held = native_open(target, O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
+  gridlark::FileDescriptor held(native_open(target, O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(held.is_open());
   EXPECT_EQ(native_replace(source, target, held), 0) << std::strerror(errno);
-  if (held >= 0) ::close(held);
+  held.reset();
   EXPECT_EQ(read_file(target), "new");
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"出力.csv"});
 }

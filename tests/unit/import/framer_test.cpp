@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "invoke/import/line_framer.h"
 #include "invoke/import/reader.h"
 
 namespace {

@@ -82,9 +82,9 @@ std::string scalar(const LockedConnection& locked, const std::string& sql) {
 struct ImportInserter : ::testing::Test {
   void SetUp() override {
     auto locked = db.conn->lock();
-    ASSERT_TRUE(create_sheet_table(locked.db(), table).is_ok());
+    ASSERT_TRUE(create_sheet_table(locked, table).is_ok());
     for (std::uint32_t n = 1; n <= 3; ++n) {
-      ASSERT_TRUE(add_field_columns(locked.db(), table, n).is_ok());
+      ASSERT_TRUE(add_field_columns(locked, table, n).is_ok());
     }
   }
   DbManager db;
@@ -208,8 +208,8 @@ TEST(ImportInserterWide, WidestRowsGoInByGroupsWithinTheParameterLimit) {
   auto locked = db.conn->lock();
   // The first sheet table of a connection brings in the AUTOINCREMENT bookkeeping and so is
   // widened column by column; a second one takes all its columns in one step.
-  ASSERT_TRUE(create_sheet_table(locked.db(), "Tfirst001").is_ok());
-  ASSERT_TRUE(create_sheet_table(locked.db(), "Twide0001").is_ok());
+  ASSERT_TRUE(create_sheet_table(locked, "Tfirst001").is_ok());
+  ASSERT_TRUE(create_sheet_table(locked, "Twide0001").is_ok());
   ASSERT_TRUE(shape_import_table(locked.db(), "Twide0001", kMaxSheetFields));
   ImportBatch batch;
   batch.columns = names(kMaxSheetFields);

@@ -33,7 +33,7 @@ std::vector<std::string> column_names(DbManager& db, const std::string& table) {
 struct ImportParser : ::testing::Test {
   void SetUp() override {
     auto locked = db.conn->lock();
-    ASSERT_TRUE(create_sheet_table(locked.db(), table).is_ok());
+    ASSERT_TRUE(create_sheet_table(locked, table).is_ok());
   }
   std::vector<ImportBatch> sent() {
     state.sender.close();
@@ -186,7 +186,7 @@ TEST_F(ImportParser, AQuoteThatTheEndOfTheFileClosesOpensNothing) {
     const std::string t = "Tparser02";
     {
       auto locked = fresh.conn->lock();
-      ASSERT_TRUE(create_sheet_table(locked.db(), t).is_ok());
+      ASSERT_TRUE(create_sheet_table(locked, t).is_ok());
     }
     auto ch = std::make_shared<ImportChannel>(10);
     ImportParseState st{t, fresh.conn, ImportSender(ch)};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import/reader.h"
+#include "invoke/import/open_worker.h"
 #include "support/driver_process.h"
 #include "support/recording_events.h"
 #include "support/sheet_queries.h"

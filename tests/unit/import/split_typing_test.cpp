@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "invoke/import/parser.h"
+#include "invoke/import/csv_tokenizer.h"
 #include "invoke/import/typing.h"
 
 namespace {

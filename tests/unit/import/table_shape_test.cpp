@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db_manager/db_manager.h"
-#include "invoke/import/reader.h"
+#include "invoke/import/open_worker.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
 #include "support/driver_process.h"
@@ -73,8 +73,8 @@ TEST(ImportTableShape, LeavesTheSchemaThatTheColumnAdditionsLeave) {
     DbManager shaped;
     for (DbManager* db : {&added, &shaped}) {
       auto locked = db->conn->lock();
-      ASSERT_TRUE(create_sheet_table(locked.db(), "Tfirst000"));
-      ASSERT_TRUE(create_sheet_table(locked.db(), "Tshape000"));
+      ASSERT_TRUE(create_sheet_table(locked, "Tfirst000"));
+      ASSERT_TRUE(create_sheet_table(locked, "Tshape000"));
     }
     {
       auto locked = added.conn->lock();
@@ -114,8 +114,8 @@ TEST(ImportTableShape, LeavesATableThatChangedSinceItsCreation) {
     SCOPED_TRACE(c.what);
     DbManager db;
     auto locked = db.conn->lock();
-    ASSERT_TRUE(create_sheet_table(locked.db(), "Tfirst000"));
-    ASSERT_TRUE(create_sheet_table(locked.db(), "Tcase0000"));
+    ASSERT_TRUE(create_sheet_table(locked, "Tfirst000"));
+    ASSERT_TRUE(create_sheet_table(locked, "Tcase0000"));
     run(locked.db(), c.before);
     const auto before = schema(locked.db(), "Tcase0000");
     EXPECT_FALSE(shape_import_table(locked.db(), "Tcase0000", 2));
@@ -124,7 +124,7 @@ TEST(ImportTableShape, LeavesATableThatChangedSinceItsCreation) {
 
   DbManager db;
   auto locked = db.conn->lock();
-  ASSERT_TRUE(create_sheet_table(locked.db(), "Tfirst000"));
+  ASSERT_TRUE(create_sheet_table(locked, "Tfirst000"));
   const auto before = schema(locked.db(), "Tfirst000");
   EXPECT_FALSE(shape_import_table(locked.db(), "Tfirst000", 2));
   EXPECT_EQ(schema(locked.db(), "Tfirst000"), before);

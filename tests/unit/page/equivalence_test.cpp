@@ -31,8 +31,9 @@ class PageEquivalence : public ::testing::Test {
   void fill(const std::string& table, int rows) {
     auto locked = manager.conn->lock();
     sqlite3* db = locked.db();
-    ASSERT_TRUE(gridlark::create_sheet_table(db, table));
-    for (std::uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(gridlark::add_field_columns(db, table, n));
+    ASSERT_TRUE(gridlark::create_sheet_table(locked, table));
+    for (std::uint32_t n = 1; n <= 3; ++n)
+      ASSERT_TRUE(gridlark::add_field_columns(locked, table, n));
     std::string sql = "INSERT INTO \"" + table +
                       "\" (ordinal, deleted_at, col_1, col_2, col_2_real, col_3, col_1_date) "
                       "VALUES ";
@@ -46,7 +47,7 @@ class PageEquivalence : public ::testing::Test {
              (pick(4) == 0 ? "NULL" : std::to_string(1600000000 + 86400 * pick(25))) + ")";
     }
     ASSERT_TRUE(gridlark::execute_one(db, sql));
-    ASSERT_TRUE(gridlark::create_field_indexes(db, table, 3));
+    ASSERT_TRUE(gridlark::create_field_indexes(locked, table, 3));
   }
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }

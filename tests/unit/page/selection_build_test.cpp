@@ -24,8 +24,9 @@ class SelectionBuild : public ::testing::Test {
   void SetUp() override {
     auto locked = manager.conn->lock();
     sqlite3* db = locked.db();
-    ASSERT_TRUE(gridlark::create_sheet_table(db, kTable));
-    for (std::uint32_t n = 1; n <= 2; ++n) ASSERT_TRUE(gridlark::add_field_columns(db, kTable, n));
+    ASSERT_TRUE(gridlark::create_sheet_table(locked, kTable));
+    for (std::uint32_t n = 1; n <= 2; ++n)
+      ASSERT_TRUE(gridlark::add_field_columns(locked, kTable, n));
     // Many distinct texts (ordered by their bytes), a few (ranked), numbers, deleted rows.
     ASSERT_TRUE(gridlark::execute_one(
         db, std::string("INSERT INTO \"") + kTable +
@@ -33,7 +34,7 @@ class SelectionBuild : public ::testing::Test {
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                 "SELECT i, CASE WHEN i % 13 = 0 THEN 1 END, printf('%06d', i * 7919 % 20011), "
                 "'k' || (i % 9), i * 37 % 1001 FROM n"));
-    ASSERT_TRUE(gridlark::create_field_indexes(db, kTable, 2));
+    ASSERT_TRUE(gridlark::create_field_indexes(locked, kTable, 2));
   }
 
   static SelectArgs sort(const char* column, const char* direction) {

@@ -33,7 +33,7 @@ TEST(CreationGroup, AFailurePartWayLeavesNoTable) {
   Status created = Status::ok();
   {
     auto locked = db.conn->lock();
-    created = create_sheet_table(locked.db(), "Tgroup001");
+    created = create_sheet_table(locked, "Tgroup001");
   }
   ASSERT_FALSE(created);
   EXPECT_NE(created.message().find("already exists"), std::string::npos) << created.message();

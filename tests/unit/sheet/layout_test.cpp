@@ -79,23 +79,23 @@ class SheetTable : public ::testing::Test {
 };
 
 TEST_F(SheetTable, ZeroFieldsHasFixedColumnsAndBaseIndexes) {
-  ASSERT_TRUE(gridlark::create_sheet_table(db, "Tzero0000"));
-  ASSERT_TRUE(gridlark::create_field_indexes(db, "Tzero0000", 0));
+  ASSERT_TRUE(gridlark::create_sheet_table(locked, "Tzero0000"));
+  ASSERT_TRUE(gridlark::create_field_indexes(locked, "Tzero0000", 0));
   EXPECT_EQ(columns(db, "Tzero0000"), (std::vector<std::string>{"id", "ordinal", "deleted_at"}));
   EXPECT_EQ(indexes(db, "Tzero0000"),
             (std::vector<std::string>{"Tzero0000_deleted_at_index", "Tzero0000_index",
                                       "Tzero0000_ordinal_index"}));
   // A second creation of the same name fails with SQLite's text and leaves the first intact.
-  const Status again = gridlark::create_sheet_table(db, "Tzero0000");
+  const Status again = gridlark::create_sheet_table(locked, "Tzero0000");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.message().rfind("table \"Tzero0000\" already exists", 0), 0u) << again.message();
 }
 
 TEST_F(SheetTable, NewSheetOrderIsFieldByField) {
-  ASSERT_TRUE(gridlark::create_sheet_table(db, "Tnew00000"));
+  ASSERT_TRUE(gridlark::create_sheet_table(locked, "Tnew00000"));
   for (std::uint32_t n = 1; n <= 3; ++n)
-    ASSERT_TRUE(gridlark::add_field_columns(db, "Tnew00000", n));
-  ASSERT_TRUE(gridlark::create_field_indexes(db, "Tnew00000", 3));
+    ASSERT_TRUE(gridlark::add_field_columns(locked, "Tnew00000", n));
+  ASSERT_TRUE(gridlark::create_field_indexes(locked, "Tnew00000", 3));
   EXPECT_EQ(columns(db, "Tnew00000"),
             (std::vector<std::string>{"id", "ordinal", "deleted_at", "col_1", "col_1_real",
                                       "col_1_date", "col_2", "col_2_real", "col_2_date", "col_3",
@@ -110,10 +110,10 @@ TEST_F(SheetTable, NewSheetOrderIsFieldByField) {
 }
 
 TEST_F(SheetTable, ImportIndexesAreNumbersThenDates) {
-  ASSERT_TRUE(gridlark::create_sheet_table(db, "Timp00000"));
+  ASSERT_TRUE(gridlark::create_sheet_table(locked, "Timp00000"));
   for (std::uint32_t n = 1; n <= 2; ++n)
-    ASSERT_TRUE(gridlark::add_field_columns(db, "Timp00000", n));
-  ASSERT_TRUE(gridlark::create_import_indexes(db, "Timp00000", 2));
+    ASSERT_TRUE(gridlark::add_field_columns(locked, "Timp00000", n));
+  ASSERT_TRUE(gridlark::create_import_indexes(locked, "Timp00000", 2));
   EXPECT_EQ(strings(db,
                     "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
                     "'index_%' ORDER BY rowid"),
@@ -122,20 +122,20 @@ TEST_F(SheetTable, ImportIndexesAreNumbersThenDates) {
 }
 
 TEST_F(SheetTable, SettingsBlockRunsRepeatedlyOnMemoryDatabase) {
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(gridlark::run_table_settings(db));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(gridlark::run_table_settings(locked));
   EXPECT_EQ(strings(db, "PRAGMA journal_mode"), (std::vector<std::string>{"memory"}));
   EXPECT_EQ(strings(db, "PRAGMA cache_size"), (std::vector<std::string>{"-64000"}));
   EXPECT_EQ(strings(db, "PRAGMA locking_mode"), (std::vector<std::string>{"exclusive"}));
 }
 
 TEST_F(SheetTable, FieldLimitIs665) {
-  ASSERT_TRUE(gridlark::create_sheet_table(db, "Twide0000"));
+  ASSERT_TRUE(gridlark::create_sheet_table(locked, "Twide0000"));
   for (std::uint32_t n = 1; n <= gridlark::kMaxSheetFields; ++n) {
-    ASSERT_TRUE(gridlark::add_field_columns(db, "Twide0000", n)) << n;
+    ASSERT_TRUE(gridlark::add_field_columns(locked, "Twide0000", n)) << n;
   }
   EXPECT_EQ(columns(db, "Twide0000").size(), 1998u);
   // The 666th field's text and number columns fit (1,999 and 2,000); its date column does not.
-  const Status refused = gridlark::add_field_columns(db, "Twide0000", 666);
+  const Status refused = gridlark::add_field_columns(locked, "Twide0000", 666);
   ASSERT_FALSE(refused);
   // SQLite widens a copy of the table's definition, whose name shows in its message.
   EXPECT_EQ(refused.message(), "too many columns on sqlite_altertab_Twide0000");

@@ -75,7 +75,7 @@ TEST(NewSheetStatement, RowsStepIsWholeOrNothing) {
     const std::string create =
         "CREATE TABLE " + t + " (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, col_1 TEXT)";
     ASSERT_EQ(sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_TRUE(gridlark::insert_sheet_rows(db, t, 1, rows).is_ok()) << rows;
+    ASSERT_TRUE(gridlark::insert_sheet_rows(locked, t, 1, rows).is_ok()) << rows;
     EXPECT_EQ(count("SELECT count(*) FROM " + t +
                     " WHERE ordinal = id AND typeof(ordinal) = 'real' AND col_1 = ''"),
               rows);
@@ -87,7 +87,7 @@ TEST(NewSheetStatement, RowsStepIsWholeOrNothing) {
                                "INSERT INTO U" +
                                t + " (id, ordinal) VALUES (-1, " + std::to_string(rows) + ")";
     ASSERT_EQ(sqlite3_exec(db, unique.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    const auto failed = gridlark::insert_sheet_rows(db, "U" + t, 1, rows);
+    const auto failed = gridlark::insert_sheet_rows(locked, "U" + t, 1, rows);
     EXPECT_FALSE(failed.is_ok());
     EXPECT_NE(failed.message().find("UNIQUE"), std::string::npos) << failed.message();
     EXPECT_EQ(count("SELECT count(*) FROM U" + t), 1);

@@ -36,7 +36,7 @@ TEST(StorageSwitchUnit, OldFileConnectionClosesWithCachedStatements) {
     // A table creation on the file connection takes its exclusive lock; a cached statement
     // (as the import inserter leaves one) would keep a connection from closing if it were not
     // finalized before the close.
-    ASSERT_TRUE(gridlark::create_sheet_table(locked.db(), "Tfile0001"));
+    ASSERT_TRUE(gridlark::create_sheet_table(locked, "Tfile0001"));
     ASSERT_TRUE(
         gridlark::execute_one(locked.db(), "INSERT INTO \"Tfile0001\" (ordinal) VALUES (1)"));
     ASSERT_NE(locked.cache().acquire(locked.db(), "SELECT COUNT(*) FROM \"Tfile0001\""), nullptr);
