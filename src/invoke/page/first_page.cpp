@@ -68,33 +68,37 @@ StrategyAnswer read_first_page(const PageRequest& request, const std::vector<std
   }
   if (!ties) return declined;
   const auto& [column, direction] = *args.order.begin();
-  auto by_bytes = sorts_by_bytes(request.locked, args.table, column);
-  if (!by_bytes) return by_bytes.status();
-  if (!*by_bytes) return declined;
-  auto walked = walk_sort_index(request, *ties, static_cast<std::size_t>(end));
-  if (!walked) return walked.status();
-  SelectPath path = SelectPath::first_page_index;
-  std::vector<sqlite3_int64> ids;
   std::optional<LeadingRows>& leading = request.sheet.leading;
   const std::string key = selection_key(args, request.values);
-  if (*walked) {
-    ids = std::move(**walked);
-  } else if (leading && leading->cover(key, *ties, static_cast<std::size_t>(end))) {
-    path = SelectPath::first_page_leading;
+  SelectPath path = SelectPath::first_page_leading;
+  std::vector<sqlite3_int64> ids;
+  // Found by a pass over the column, which a column of its own index never needed: the same
+  // checks would send this page to a pass again.
+  if (leading && leading->cover(key, *ties, static_cast<std::size_t>(end))) {
     const std::size_t last = std::min(static_cast<std::size_t>(end), leading->ids.size());
     ids.assign(leading->ids.begin(), leading->ids.begin() + static_cast<std::ptrdiff_t>(last));
   } else {
-    path = SelectPath::first_page_top;
-    // The heap of the pass grows with the rows it keeps, slowly: most rows are passed over
-    // after one comparison with its last row whatever its size.
-    const std::uint64_t count = std::min(kFirstPageRows, end + kLeadingPages * args.limit);
-    auto best = first_sorted_ids(request.locked, args.table, column, direction == "desc", *ties,
-                                 positions, static_cast<std::size_t>(count));
-    if (!best) return best.status();
-    leading = LeadingRows{key, *ties, std::move(*best), false};
-    leading->complete = leading->ids.size() < count;
-    const std::size_t last = std::min(static_cast<std::size_t>(end), leading->ids.size());
-    ids.assign(leading->ids.begin(), leading->ids.begin() + static_cast<std::ptrdiff_t>(last));
+    auto by_bytes = sorts_by_bytes(request.locked, args.table, column);
+    if (!by_bytes) return by_bytes.status();
+    if (!*by_bytes) return declined;
+    auto walked = walk_sort_index(request, *ties, static_cast<std::size_t>(end));
+    if (!walked) return walked.status();
+    if (*walked) {
+      path = SelectPath::first_page_index;
+      ids = std::move(**walked);
+    } else {
+      path = SelectPath::first_page_top;
+      // The heap of the pass grows with the rows it keeps, slowly: most rows are passed over
+      // after one comparison with its last row whatever its size.
+      const std::uint64_t count = std::min(kFirstPageRows, end + kLeadingPages * args.limit);
+      auto best = first_sorted_ids(request.locked, args.table, column, direction == "desc", *ties,
+                                   positions, static_cast<std::size_t>(count));
+      if (!best) return best.status();
+      leading = LeadingRows{key, *ties, std::move(*best), false};
+      leading->complete = leading->ids.size() < count;
+      const std::size_t last = std::min(static_cast<std::size_t>(end), leading->ids.size());
+      ids.assign(leading->ids.begin(), leading->ids.begin() + static_cast<std::ptrdiff_t>(last));
+    }
   }
   const std::size_t first = std::min(static_cast<std::size_t>(args.offset), ids.size());
   ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(first));
