@@ -153,8 +153,8 @@ TEST(ImportConcurrency, CommandsGoAheadBetweenTheFinalIndexBuilds) {
           for (const auto& args : requests) {
             TablePage kept;
             TablePage plain;
-            ASSERT_TRUE(select_page(handle, args, kept));
-            ASSERT_TRUE(select_page_plain(handle, args, plain));
+            ASSERT_TRUE(select_page(locked, args, kept));
+            ASSERT_TRUE(select_page_plain(locked, args, plain));
             EXPECT_EQ(respond_select_page(kept), respond_select_page(plain)) << built;
             ++pages;
           }

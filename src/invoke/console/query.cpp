@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "invoke/commands.h"
-#include "invoke/page/positions.h"
+#include "invoke/page/page_cache.h"
 #include "invoke/sql/json_text.h"
 #include "invoke/sql/statement_rules.h"
 
@@ -117,7 +117,7 @@ Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64
       }
     }
     // The statement may have changed any table, or ended a transaction that held changes.
-    forget_positions(connection);
+    forget_positions(locked);
   }
   if (!ran) return Answer::reject(ran.message());
   json.push_back(']');

@@ -15,7 +15,7 @@
 #include "invoke/import/index_build_settings.h"
 #include "invoke/import/inserter.h"
 #include "invoke/import/reader.h"
-#include "invoke/page/positions.h"
+#include "invoke/page/page_cache.h"
 #include "invoke/sheet/layout.h"
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
@@ -130,7 +130,7 @@ void index_and_announce(const std::string& path, const std::string& table, const
   }
   // Within the last hold, so that the grid's first page finds the positions built. A failure
   // only leaves them to that page.
-  if (indexed) (void)keep_positions(locked.db(), table);
+  if (indexed) (void)keep_positions(locked, table);
   window->emit("emit-open", json_text(table));
 }
 

@@ -5,9 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "invoke/page/selection.h"
-#include "invoke/page/value_order.h"
-#include "invoke/sql/statement_rules.h"
+#include "invoke/page/page_statement.h"
+#include "invoke/sql/step_each.h"
 #include "invoke/sql/text.h"
 
 namespace gridlark {
@@ -77,8 +76,8 @@ int compare(const Value& a, const Value& b) {
   }
 }
 
-// A row kept among the best so far, with its own copy of a text's or blob's bytes.
-struct KeptRow {
+// A row among the best so far, with its own copy of a text's or blob's bytes.
+struct BestRow {
   Value value;  // its bytes are those of `bytes`, see view()
   std::string bytes;
   sqlite3_int64 id = 0;
@@ -109,7 +108,7 @@ class PageOrder {
     if (c != 0) return c < 0;
     return ascending_ids_ ? a_id < b_id : a_id > b_id;
   }
-  bool operator()(const KeptRow& a, const KeptRow& b) const {
+  bool operator()(const BestRow& a, const BestRow& b) const {
     return (*this)(a.view(), a.id, b.view(), b.id);
   }
 
@@ -123,17 +122,18 @@ constexpr std::size_t kMostWalked = 200000;
 
 }  // namespace
 
-Status first_ids_by_walk(sqlite3* db, const std::string& walk_sql, bool descending, TieOrder ties,
-                         const SheetPositions& positions, std::size_t count,
-                         std::vector<sqlite3_int64>& out, bool& walked) {
-  out.clear();
-  walked = false;
-  StatementHandle stmt;
-  if (Status compiled = compile_page_statement(db, walk_sql, stmt); !compiled) return compiled;
+Result<std::optional<std::vector<sqlite3_int64>>> first_ids_by_walk(const LockedConnection& locked,
+                                                                    const std::string& walk_sql,
+                                                                    bool descending, TieOrder ties,
+                                                                    const SheetPositions& positions,
+                                                                    std::size_t count) {
+  auto stmt = compile_page_statement(locked, walk_sql);
+  if (!stmt) return stmt.status();
   // An index holds rows of equal values by ascending id; walked backwards, by descending id.
   const bool runs_reversed = (ties == TieOrder::ascending_id) == descending;
+  std::vector<sqlite3_int64> out;
   // The value of the run of equal values under way, and where it began in `out`.
-  KeptRow run;
+  BestRow run;
   std::size_t run_start = 0;
   std::size_t passed = 0;
   const auto close_run = [&](std::size_t end) {
@@ -143,28 +143,21 @@ Status first_ids_by_walk(sqlite3* db, const std::string& walk_sql, bool descendi
     }
   };
   bool done = false;
-  while (!done) {
-    const int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      std::string text = error_text(db, rc);
-      sqlite3_reset(stmt.get());
-      return Status::error(std::move(text));
-    }
+  bool too_far = false;
+  Status walked = step_each(locked.db(), stmt->get(), [&](sqlite3_stmt* row) {
     if (++passed > kMostWalked) {
-      sqlite3_reset(stmt.get());
-      out.clear();
-      return Status::ok();
+      too_far = true;
+      return false;
     }
-    const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
-    if (!positions.is_live_row(id)) continue;
-    const Value value = value_of(stmt.get(), 1);
+    const sqlite3_int64 id = sqlite3_column_int64(row, 0);
+    if (!positions.is_live_row(id)) return true;
+    const Value value = value_of(row, 1);
     if (out.empty() || compare(value, run.view()) != 0) {
       // A new run: the rows so far are the page's rows in their final order.
       if (!out.empty()) close_run(out.size());
       if (out.size() >= count) {
         done = true;
-        break;
+        return false;
       }
       run.assign(value, id);
       run_start = out.size();
@@ -172,59 +165,53 @@ Status first_ids_by_walk(sqlite3* db, const std::string& walk_sql, bool descendi
     out.push_back(id);
     // A run in the walk's own order needs no more rows than the page.
     if (!runs_reversed && out.size() >= count) done = true;
-  }
-  sqlite3_reset(stmt.get());
+    return !done;
+  });
+  if (!walked) return walked;
+  if (too_far) return std::optional<std::vector<sqlite3_int64>>();
   if (!done && !out.empty()) close_run(out.size());
   if (out.size() > count) out.resize(count);
-  walked = true;
-  return Status::ok();
+  return std::optional{std::move(out)};
 }
 
-Status first_sorted_ids(sqlite3* db, const std::string& table, const std::string& column,
-                        bool descending, TieOrder ties, const SheetPositions& positions,
-                        std::size_t count, std::vector<sqlite3_int64>& out) {
-  out.clear();
-  if (count == 0) return Status::ok();
-  StatementHandle stmt;
+Result<std::vector<sqlite3_int64>> first_sorted_ids(const LockedConnection& locked,
+                                                    const std::string& table,
+                                                    const std::string& column, bool descending,
+                                                    TieOrder ties, const SheetPositions& positions,
+                                                    std::size_t count) {
+  std::vector<sqlite3_int64> out;
+  if (count == 0) return out;
   // Every row of the table in its own order, without a condition: the live ones are told
   // apart by the kept positions instead of by a lookup of deleted_at per row.
-  if (Status compiled = compile_page_statement(
-          db, "SELECT id, " + quote_identifier(column) + " FROM " + quote_identifier(table), stmt);
-      !compiled) {
-    return compiled;
-  }
+  auto stmt = compile_page_statement(
+      locked, "SELECT id, " + quote_identifier(column) + " FROM " + quote_identifier(table));
+  if (!stmt) return stmt.status();
   const PageOrder before(descending, ties);
-  // A heap whose first row is the last of the rows kept: a row that does not come before it
+  // A heap whose first row is the last of the best rows: a row that does not come before it
   // is passed over after one comparison, which is what nearly every row of a long sheet gets.
-  std::vector<KeptRow> heap;
+  std::vector<BestRow> heap;
   heap.reserve(std::min(count, static_cast<std::size_t>(positions.live_count())));
-  for (;;) {
-    const int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      std::string text = error_text(db, rc);
-      sqlite3_reset(stmt.get());
-      return Status::error(std::move(text));
-    }
-    const sqlite3_int64 id = sqlite3_column_int64(stmt.get(), 0);
-    if (!positions.is_live_row(id)) continue;
-    const Value value = value_of(stmt.get(), 1);
+  Status read = step_each(locked.db(), stmt->get(), [&](sqlite3_stmt* row) {
+    const sqlite3_int64 id = sqlite3_column_int64(row, 0);
+    if (!positions.is_live_row(id)) return true;
+    const Value value = value_of(row, 1);
     if (heap.size() < count) {
       heap.emplace_back().assign(value, id);
       std::push_heap(heap.begin(), heap.end(), before);
-      continue;
+      return true;
     }
-    const KeptRow& last = heap.front();
-    if (!before(value, id, last.view(), last.id)) continue;
+    const BestRow& last = heap.front();
+    if (!before(value, id, last.view(), last.id)) return true;
     std::pop_heap(heap.begin(), heap.end(), before);
     heap.back().assign(value, id);
     std::push_heap(heap.begin(), heap.end(), before);
-  }
-  sqlite3_reset(stmt.get());
+    return true;
+  });
+  if (!read) return read;
   std::sort_heap(heap.begin(), heap.end(), before);
   out.reserve(heap.size());
-  for (const KeptRow& row : heap) out.push_back(row.id);
-  return Status::ok();
+  for (const BestRow& row : heap) out.push_back(row.id);
+  return out;
 }
 
 }  // namespace gridlark

@@ -1,5 +1,5 @@
 // SQLite's ORDER BY order of stored values under the BINARY collation, for the sorts that the
-// page selection does in memory: NULL first, then numbers (integers and reals by value,
+// page strategies do in memory: NULL first, then numbers (integers and reals by value,
 // compared exactly), then texts byte by byte (a shorter text first when all its bytes match),
 // then blobs the same way.
 #pragma once
@@ -9,6 +9,9 @@
 #include <cstdint>
 
 namespace gridlark {
+
+// How rows with equal sort keys follow each other in a page order.
+enum class TieOrder { ascending_id, descending_id };
 
 // The classes of values in the order ORDER BY puts them.
 enum class ValueKind : std::uint8_t { null = 0, number = 1, text = 2, blob = 3 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "invoke/commands.h"
-#include "invoke/page/positions.h"
+#include "invoke/page/page_cache.h"
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
 
@@ -60,7 +60,7 @@ Answer invoke_update(DbManager& db, const std::string& /*table*/,
   auto locked = db.conn->lock();
   if (list.empty()) return Answer::null();
   const Status ran = run_list(locked, list);
-  forget_positions(locked.db());
+  forget_positions(locked);
   return Answer::from(ran);
 }
 
@@ -75,7 +75,7 @@ Answer invoke_remove(DbManager& db, const std::string& table) {
     (void)read_rows(locked.db(), "PRAGMA incremental_vacuum",
                     [](sqlite3_stmt*) { return Status::ok(); });
   }
-  forget_positions(locked.db());
+  forget_positions(locked);
   return Answer::from(dropped);
 }
 
@@ -85,7 +85,7 @@ Answer invoke_table_name_change(DbManager& db, const std::string& old_name,
   const Status renamed =
       execute_one(locked.db(), "ALTER TABLE " + quote_identifier(old_name) + " RENAME TO " +
                                    quote_identifier(new_name) + ";");
-  forget_positions(locked.db());
+  forget_positions(locked);
   return Answer::from(renamed);
 }
 

@@ -100,9 +100,9 @@ class PageEquivalence : public ::testing::Test {
     gridlark::TablePage plain;
     SelectPath path = SelectPath::plain;
     bool build_after = false;
-    const Status a = gridlark::select_page(locked.db(), args, fast, &path, &build_after);
+    const Status a = gridlark::select_page(locked, args, fast, &path, &build_after);
     build_pending = build_pending || build_after;
-    const Status b = gridlark::select_page_plain(locked.db(), args, plain);
+    const Status b = gridlark::select_page_plain(locked, args, plain);
     EXPECT_EQ(a.is_ok(), b.is_ok()) << (a ? b.message() : a.message());
     if (!a || !b) {
       if (!a && !b) {
@@ -126,7 +126,7 @@ class PageEquivalence : public ::testing::Test {
     if (!build_pending || pick(3) == 0) return;
     build_pending = false;
     auto locked = manager.conn->lock();
-    EXPECT_TRUE(gridlark::build_wanted_selection(locked.db()));
+    EXPECT_TRUE(gridlark::build_wanted_selection(locked));
   }
 
   // Compares both ways on `count` random requests; answers how many the kept ways served.
@@ -285,7 +285,8 @@ TEST_F(PageEquivalence, RandomSheetsBeforeAndAfterChanges) {
 // The first pages of a new sort come before its selection: from the page statement where it
 // walks the sort column's index, or from the best rows of one pass over a column without one;
 // with ties, deleted rows and NULLs, both ways. Pages asked for while the selection is still
-// to be built are first pages too; once built, a page is a slice of it. The build takes the
+// to be built are first pages too (the next one after a pass a slice of the leading rows that
+// the pass found); once built, a page is a slice of it. The build takes the
 // latest wish, and a wish made before an edit is built for the sheet as it is then.
 TEST_F(PageEquivalence, FirstPagesBeforeTheSelectionIsBuilt) {
   fill("Tfirst001", 300);
@@ -302,7 +303,7 @@ TEST_F(PageEquivalence, FirstPagesBeforeTheSelectionIsBuilt) {
   };
   const auto build = [&] {
     auto locked = manager.conn->lock();
-    EXPECT_TRUE(gridlark::build_wanted_selection(locked.db()));
+    EXPECT_TRUE(gridlark::build_wanted_selection(locked));
     build_pending = false;
   };
   struct Sort {
@@ -316,10 +317,16 @@ TEST_F(PageEquivalence, FirstPagesBeforeTheSelectionIsBuilt) {
   for (const auto& sort : sorts) {
     for (const char* direction : {"asc", "desc"}) {
       SCOPED_TRACE(std::string(sort.column) + " " + direction);
+      // A pass over the column keeps the leading rows of two more pages: the page right
+      // after it is a slice of them, the ones further on take a pass of their own, and the
+      // pass at 245 finds every live row (about 250), so the pages after it are slices too.
       for (std::uint64_t offset : {0u, 7u, 140u, 245u, 280u, 300u}) {
-        const int before = count(sort.way);
+        const bool leading =
+            sort.way == SelectPath::first_page_top && (offset == 7 || offset >= 280);
+        const SelectPath way = leading ? SelectPath::first_page_leading : sort.way;
+        const int before = count(way);
         same_answer(page("Tfirst001", sort.column, direction, offset));
-        EXPECT_EQ(count(sort.way), before + 1) << offset;
+        EXPECT_EQ(count(way), before + 1) << offset;
       }
       EXPECT_TRUE(build_pending);
       build();
@@ -451,8 +458,10 @@ TEST_F(PageEquivalence, ManyDistinctTexts) {
     args.offset = 9000;
     same_answer(args);
   }
-  // The first pages come before the selection, the deep ones from it.
-  EXPECT_EQ(count(SelectPath::first_page_top), 4);
+  // The first pages come before the selection, the second of them from the leading rows
+  // that the first one's pass found, the deep ones from the selection.
+  EXPECT_EQ(count(SelectPath::first_page_top), 2);
+  EXPECT_EQ(count(SelectPath::first_page_leading), 2);
   EXPECT_EQ(count(SelectPath::kept_selection), 8);
 }
 
@@ -544,8 +553,8 @@ TEST_F(PageEquivalence, ErrorsReadTheSame) {
   for (const auto& args : cases) {
     gridlark::TablePage fast;
     gridlark::TablePage plain;
-    const Status a = gridlark::select_page(locked.db(), args, fast);
-    const Status b = gridlark::select_page_plain(locked.db(), args, plain);
+    const Status a = gridlark::select_page(locked, args, fast);
+    const Status b = gridlark::select_page_plain(locked, args, plain);
     ASSERT_EQ(a.is_ok(), b.is_ok()) << args.table;
     if (!a) {
       EXPECT_EQ(a.message(), b.message());
