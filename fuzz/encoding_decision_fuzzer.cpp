@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz_check.h"
 #include "common/process_arguments.h"
+#include "fuzz_check.h"
 #include "invoke/import/encoding_detection.h"
 
 namespace {

@@ -12,7 +12,7 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
                            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
 }  // namespace
 
-Status Database::open(const std::string& path, std::unique_ptr<Database>& out) {
+Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   SqliteHandle handle(raw);
@@ -20,8 +20,7 @@ Status Database::open(const std::string& path, std::unique_ptr<Database>& out) {
     return Status::error(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
   }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  out = std::make_unique<Database>(std::move(handle));
-  return Status::ok();
+  return std::make_unique<Database>(std::move(handle));
 }
 
 LockedConnection::LockedConnection(SharedConnection& owner)
@@ -69,10 +68,9 @@ SharedConnection::SharedConnection(std::unique_ptr<Database> database)
 }
 
 DbManager::DbManager() {
-  std::unique_ptr<Database> database;
-  const Status opened = Database::open(":memory:", database);
-  if (!opened) fatal("cannot open the in-memory database: " + opened.message());
-  conn = std::make_shared<SharedConnection>(std::move(database));
+  Result<std::unique_ptr<Database>> opened = Database::open(":memory:");
+  if (!opened) fatal("cannot open the in-memory database: " + opened.status().message());
+  conn = std::make_shared<SharedConnection>(std::move(opened).value());
 }
 
 }  // namespace gridlark

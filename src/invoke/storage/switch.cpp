@@ -48,12 +48,13 @@ Status hold_file(sqlite3* db, const std::string& target) {
 
 Status switch_storage(LockedConnection& locked, const std::string& target) {
   if (Status clean = refuse_nul(target); !clean) return clean;
-  std::unique_ptr<Database> next;
-  if (Status opened = Database::open(target, next); !opened) {
-    const std::string message = to_valid_utf8(opened.message());
+  Result<std::unique_ptr<Database>> opened = Database::open(target);
+  if (!opened) {
+    const std::string message = to_valid_utf8(opened.status().message());
     if (is_cannot_open(message)) return Status::error(message + ": " + to_valid_utf8(target));
     return Status::error(message);
   }
+  std::unique_ptr<Database> next = std::move(opened).value();
   sqlite3* to = next->handle();
   const std::string file = database_file_name(to);
   if (!file.empty()) {
