@@ -1,6 +1,7 @@
 # make run [ARGS="a.csv b.csv"]   build everything and start the program (ARGS: files to open)
 # make test                       build everything and run every test
 # make test-install               stage `cmake --install` and check the installed tree and program
+# make tidy                       clang-tidy over the core (.clang-tidy's checks; part of make test)
 # make fuzz-smoke                 each fuzz target ~30 s on its seed corpus (FUZZ_SECONDS=n)
 # make build-mingw                the core, the driver and the core's tests cross-compiled for Windows
 # make test-mingw                 those tests under Wine, in code pages 1252 and 932 (part of make test)
@@ -10,7 +11,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 UI_SOURCES := $(shell find ui/src ui/public ui/index.html ui/vite.config.js ui/stylesheetGuard.js -type f 2>/dev/null)
 
-.PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e test-install bench bench-export bench-import format format-check fuzz-smoke build-mingw test-mingw soak
+.PHONY: deps bench-deps build build-asan build-tsan run test test-core test-asan test-tsan test-ui test-e2e test-install bench bench-export bench-import format format-check tidy fuzz-smoke build-mingw test-mingw soak
 
 deps:
 	@scripts/install-deps.sh
@@ -54,13 +55,17 @@ test-e2e: build
 test-install: build
 	scripts/check-install.sh build
 
-test: test-core test-asan test-tsan test-ui test-e2e test-install test-mingw format-check fuzz-smoke
+test: test-core test-asan test-tsan test-ui test-e2e test-install test-mingw format-check tidy fuzz-smoke
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 format-check:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# clang-tidy over the core with the default build's compile database (about 3 min on 2 cores).
+tidy: build
+	scripts/clang-tidy.sh build
 
 fuzz-smoke: deps
 	scripts/fuzz-smoke.sh

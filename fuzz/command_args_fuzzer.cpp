@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <variant>
 
+#include "common/process_arguments.h"
 #include "fuzz_check.h"
 #include "invoke/command/command_list.h"
-#include "common/process_arguments.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/process_arguments.h"
 #include "encoding/encoding.h"
 #include "fuzz_check.h"
-#include "common/process_arguments.h"
 
 namespace {
 

@@ -10,11 +10,13 @@ cd "$(dirname "$0")/.."
 # (a gothic with real regular and bold faces, beside the theme's own font that the page carries);
 # fonts-noto-color-emoji: the one emoji among the labels, and those in cells;
 # libx11-dev: the end-to-end tests' helper that asks a window to close as a window manager does.
+# clang-tidy-16: the checks of .clang-tidy over the core (scripts/clang-tidy.sh); the one of
+# clang 16, since the older one cannot read the C++20 library of Debian 12 (std::source_location).
 packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libbrotli-dev
   libwebkit2gtk-4.1-dev sqlite3
-  clang-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix wine wine64 locales
+  clang-16 clang-tidy-16 libclang-rt-16-dev g++-mingw-w64-x86-64-posix wine wine64 locales
   xvfb xauth webkit2gtk-driver imagemagick xdotool libx11-dev
   desktop-file-utils appstream x11-utils
   fonts-noto-cjk fonts-noto-color-emoji

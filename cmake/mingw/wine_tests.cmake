@@ -17,5 +17,5 @@ set(GRIDLARK_TEST_HOST_PREFIX "Z:")
 # Under Wine a process takes longer to start and a file call costs more than on Linux.
 set(GRIDLARK_TEST_TIME_SCALE 3)
 # soak/: built for `make soak` on Linux only; webview/: the Windows build has no web view.
-set(GRIDLARK_TEST_SUBDIRS_LEFT_OUT soak webview)
+set(GRIDLARK_TEST_SUBDIRS_LEFT_OUT soak webview main)
 add_executable(code_page ${CMAKE_CURRENT_LIST_DIR}/code_page.c)

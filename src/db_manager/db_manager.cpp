@@ -12,7 +12,7 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
                            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
 }  // namespace
 
-Status Database::open(const std::string& path, std::unique_ptr<Database>& out) {
+Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   SqliteHandle handle(raw);
@@ -20,8 +20,7 @@ Status Database::open(const std::string& path, std::unique_ptr<Database>& out) {
     return Status::error(raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
   }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  out = std::make_unique<Database>(std::move(handle));
-  return Status::ok();
+  return std::make_unique<Database>(std::move(handle));
 }
 
 LockedConnection::LockedConnection(SharedConnection& owner)
@@ -69,9 +68,9 @@ SharedConnection::SharedConnection(std::unique_ptr<Database> database)
 }
 
 DbManager::DbManager() {
-  std::unique_ptr<Database> database;
-  const Status opened = Database::open(":memory:", database);
-  if (!opened) fatal("cannot open the in-memory database: " + opened.message());
+  Result<std::unique_ptr<Database>> opened = Database::open(":memory:");
+  if (!opened) fatal("cannot open the in-memory database: " + opened.status().message());
+  std::unique_ptr<Database> database = std::move(opened).value();
   // Set before the first table exists, the only time it can be set without a rebuild; the
   // storage switch copies it with the pages, so every later working database has it too. It
   // lets a removed sheet's pages be given back (memory, or the file's size) instead of staying

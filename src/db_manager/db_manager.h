@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "common/result.h"
 #include "common/status.h"
 #include "db_manager/sqlite_handles.h"
 #include "db_manager/statement_cache.h"
@@ -29,9 +30,8 @@ namespace gridlark {
 class Database {
  public:
   // Opens `path` read-write with create, URI names, no per-connection mutex and extended
-  // result codes, then sets the 5,000 ms busy timeout. On failure answers the error text and
-  // leaves `out` untouched.
-  static Status open(const std::string& path, std::unique_ptr<Database>& out);
+  // result codes, then sets the 5,000 ms busy timeout. On failure answers the error text.
+  static Result<std::unique_ptr<Database>> open(const std::string& path);
 
   explicit Database(SqliteHandle handle) : handle_(std::move(handle)) {}
 

@@ -54,12 +54,13 @@ Status switch_storage(LockedConnection& locked, const std::string& target) {
   if (sqlite3_get_autocommit(locked.db()) == 0) {
     return Status::error(std::string(kConsoleTransactionOpen));
   }
-  std::unique_ptr<Database> next;
-  if (Status opened = Database::open(target, next); !opened) {
-    const std::string message = to_valid_utf8(opened.message());
+  Result<std::unique_ptr<Database>> opened = Database::open(target);
+  if (!opened) {
+    const std::string message = to_valid_utf8(opened.status().message());
     if (is_cannot_open(message)) return Status::error(message + ": " + to_valid_utf8(target));
     return Status::error(message);
   }
+  std::unique_ptr<Database> next = std::move(opened).value();
   sqlite3* to = next->handle();
   if (Status safe = refuse_unsafe_target(to, target); !safe) return safe;
   const std::string file = database_file_name(to);
