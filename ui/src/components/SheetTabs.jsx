@@ -7,6 +7,9 @@ import { failureLead } from '../lib/failureText.js';
 import { shortenName } from '../lib/names.js';
 import { activeAfterRemoval } from '../lib/sheetList.js';
 import { quickSave } from '../lib/quickSave.js';
+import { tabCloseQuestion } from '../lib/closeQuestion.js';
+import { writtenNotice } from '../lib/writeQuestion.js';
+import { emptyWork } from '../lib/unsavedWork.js';
 import { revealTab } from '../lib/tabStrip.js';
 import SheetView from './SheetView.jsx';
 import FailedSheet from './FailedSheet.jsx';
@@ -14,6 +17,7 @@ import StatusBar from './StatusBar.jsx';
 import NewSheetDialog from './NewSheetDialog.jsx';
 import LoadingToasts from './LoadingToasts.jsx';
 import ErrorToasts from './ErrorToasts.jsx';
+import CloseQuestionDialog from './CloseQuestionDialog.jsx';
 
 function tip(id, text) {
   return <Tooltip id={id}>{text}</Tooltip>;
@@ -32,8 +36,9 @@ export default function SheetTabs({
   errors = [],
   onDismissError = () => {},
   onError = () => {},
-  pendingTables = {},
+  work = emptyWork,
   onPending = () => {},
+  onEditing = () => {},
   onApplied = () => {},
   onExported = () => {},
 }) {
@@ -43,6 +48,12 @@ export default function SheetTabs({
   // fills it, so the close is carried out once the sheet has finished (or failed).
   const [closing, setClosing] = useState([]);
   const navRef = useRef(null);
+  // The question before a tab closes whose sheet holds work that lives only in memory.
+  const [tabAsk, setTabAsk] = useState(null);
+  const workRef = useRef(work);
+  workRef.current = work;
+  const inFileRef = useRef(status.isInFileBase);
+  inFileRef.current = status.isInFileBase;
   // The mounted views by table: what closing a sheet asks of its view first.
   const viewsRef = useRef(new Map());
   const registerView = useCallback((table, api) => {
@@ -71,7 +82,14 @@ export default function SheetTabs({
     }
     const clickedFiles = files;
     const clickedActive = active;
-    const close = () => removeSheet(file.table, clickedFiles, clickedActive);
+    const remove = () => removeSheet(file.table, clickedFiles, clickedActive);
+    // Then what the record holds of it beyond the view: changes applied or made in the console
+    // that only memory holds.
+    const close = () => {
+      const ask = tabCloseQuestion(file, workRef.current, { inFile: inFileRef.current });
+      if (ask) setTabAsk({ ...ask, close: remove });
+      else remove();
+    };
     // A sheet with edits not applied is asked about, in its own view, which is mounted (shown
     // or kept hidden) for as long as it holds them.
     const view = viewsRef.current.get(file.table);
@@ -108,7 +126,16 @@ export default function SheetTabs({
       // A sheet whose file could not be read has nothing to save.
       if (shown?.status === 'failed') return;
       savingRef.current = true;
-      quickSave(shown, { onError, onSaved: (table, path) => onExported(table, path, { notice: true }) }).finally(() => {
+      // Edits pending are applied first, left out, or the save is not made, as the user chooses.
+      const view = viewsRef.current.get(shown?.table);
+      (async () => {
+        const written = (await view?.beforeWrite?.()) ?? 'none';
+        if (written === 'cancel') return;
+        await quickSave(shown, {
+          onError,
+          onSaved: (_, path) => onExported(shown.key ?? shown.table, path, { notice: writtenNotice('save', written) }),
+        });
+      })().finally(() => {
         savingRef.current = false;
       });
     };
@@ -136,7 +163,7 @@ export default function SheetTabs({
   }, []);
 
   // The active sheet's view, and hidden behind it the views of sheets whose edits are not applied.
-  const mounted = files.filter((file) => file.table === active || pendingTables[file.table] > 0);
+  const mounted = files.filter((file) => file.table === active || work.sheets[file.key ?? file.table]?.pending > 0);
 
   // The sheet menu is never taller than the window and scrolls; it opens with the active sheet
   // in view.
@@ -164,6 +191,8 @@ export default function SheetTabs({
                   setStatus={setStatus}
                   isActive={file.table === active}
                   onPending={onPending}
+                  onEditing={onEditing}
+                  consoleRunning={work.consoleRunning}
                   registerView={registerView}
                   onApplied={onApplied}
                   onExported={onExported}
@@ -255,6 +284,14 @@ export default function SheetTabs({
         </div>
       </div>
       <StatusBar status={status} setStatus={setStatus} files={files} onError={onError} />
+      <CloseQuestionDialog
+        ask={tabAsk}
+        onKeep={() => setTabAsk(null)}
+        onClose={() => {
+          tabAsk?.close();
+          setTabAsk(null);
+        }}
+      />
       <NewSheetDialog show={showNewSheet} onHide={() => setShowNewSheet(false)} onCreateSheet={createSheet} />
       <LoadingToasts files={files}>
         <ErrorToasts errors={errors} onClose={onDismissError} />

@@ -13,6 +13,8 @@ import {
   toggleHeaderSort,
 } from '../lib/columnSettings.js';
 import { openSqlConsole } from '../lib/consoleWindow.js';
+import { stopConsoleQuery } from '../lib/consoleState.js';
+import { writtenNotice } from '../lib/writeQuestion.js';
 import { tableNameProblem } from '../lib/names.js';
 import { lastOffset, nextOffset, prevOffset } from '../lib/paging.js';
 import { selectionValues } from '../lib/selectionValues.js';
@@ -31,6 +33,8 @@ import { useSearch } from './useSearch.js';
 import { useSheetGrid } from './useSheetGrid.js';
 import { useSheetLoader } from './useSheetLoader.js';
 import { usePendingQuestion } from './usePendingQuestion.js';
+import { useOpenEditor } from './useOpenEditor.js';
+import ConsoleWaitNote from './ConsoleWaitNote.jsx';
 
 const GRID_AREA = { width: '100vw', height: 'calc(100vh - (32px + 20px + 48px))', overflow: 'hidden' };
 
@@ -67,16 +71,21 @@ const LOADING_NOTE = {
 // `status` is the tabs view's record; the view only replaces its `selected` field.
 // The tabs view keeps a view mounted, hidden (`isActive` false), while it holds edits not yet
 // applied, so that they outlive a switch to another sheet with their undo and redo history.
-// onPending(table, count) follows the count of pending batches; registerView(table, api) hands
-// the tabs view what it needs to ask before closing the sheet (api.guard) or null when the view
-// goes; onApplied(table) tells of an apply that reached the table, onExported(table) of an
-// export of the whole sheet that was started; onError(error) shows a failure to the user.
+// The sheet is told to the owner by its `key`, which a rename keeps: onPending(key, count)
+// follows the count of pending batches, onEditing(key, open) an open cell editor;
+// registerView(table, api) hands the tabs view what it needs to ask before closing or saving
+// the sheet (api.guard, api.beforeWrite) or null when the view goes; onApplied(key) tells of
+// an apply that reached the table, onExported(key, path, { whole, notice }) of an export that
+// was started; onError(error) shows a failure to the user. `consoleRunning`: a console statement
+// runs, so a command of this view may be waiting for it.
 export default function SheetView({
   file,
   setFiles,
   setStatus,
   isActive = true,
   onPending = () => {},
+  onEditing = () => {},
+  consoleRunning = false,
   registerView = () => {},
   onApplied = () => {},
   onExported = () => {},
@@ -117,12 +126,16 @@ export default function SheetView({
     loadingLockRef.current = false;
     hot.updateSettings({ readOnly: false });
   }, [file.status]);
+  const keyOf = useCallback(() => fileRef.current.key ?? fileRef.current.table, []);
+  const onEditingRef = useRef(onEditing);
+  onEditingRef.current = onEditing;
   const onPendingChange = useCallback((count) => {
     setPendingCount(count);
-    onPendingRef.current(fileRef.current.table, count);
+    onPendingRef.current(fileRef.current.key ?? fileRef.current.table, count);
     setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
   }, []);
-  const editing = useGridEditing({ hotRef, onPendingChange });
+  const openEditor = useOpenEditor(hotRef, (open) => onEditingRef.current(fileRef.current.key ?? fileRef.current.table, open));
+  const editing = useGridEditing({ hotRef, onPendingChange, onEditorOpened: openEditor.watch });
   const search = useSearch(hotRef);
   const loaderRef = useRef(null);
   const { ask, question } = usePendingQuestion();
@@ -158,7 +171,7 @@ export default function SheetView({
           overlay.hide();
           return false;
         }
-        onApplied(table);
+        onApplied(keyOf());
         try {
           // The page load starts a new session: the lists are emptied and the undo history with it.
           if (reload) await loaderRef.current?.loadPage();
@@ -175,7 +188,7 @@ export default function SheetView({
       });
       return run;
     },
-    [editing.sessionRef, editing.settleApplied, overlay, onApplied, onError],
+    [editing.sessionRef, editing.settleApplied, overlay, onApplied, onError, keyOf],
   );
 
   // Runs `action`, which would drop the pending edits (a page load, closing the sheet), only
@@ -198,10 +211,24 @@ export default function SheetView({
     [editing.sessionRef, question, apply],
   );
 
+  // Before the sheet is written to a file while edits are pending: apply them first, write what
+  // is stored, or write nothing. An open editor is committed first, so its text counts too.
+  // Resolves "none" (nothing pending), "apply", "stored" or "cancel".
+  const beforeWrite = useCallback(async () => {
+    const editor = hotRef.current?.getActiveEditor?.();
+    if (editor?.isOpened?.()) editor.finishEditing();
+    if (applyingRef.current) await applyingRef.current;
+    const session = editing.sessionRef.current;
+    if (!session || !session.hasPending()) return 'none';
+    const choice = await question(fileRef.current.name, session.pending.length, { writing: true });
+    if (choice === 'apply') return (await apply()) ? 'apply' : 'cancel';
+    return choice === 'discard' ? 'stored' : 'cancel';
+  }, [editing.sessionRef, question, apply]);
+
   useEffect(() => {
-    registerView(file.table, { guard, hasPending });
+    registerView(file.table, { guard, hasPending, beforeWrite });
     return () => registerView(file.table, null);
-  }, [file.table, guard, hasPending, registerView]);
+  }, [file.table, guard, hasPending, beforeWrite, registerView]);
 
   // The grid names its columns by origin; the list functions count shown columns.
   const shownAt = (list, origin) => shownColumns(list).findIndex((e) => e.origin === origin);
@@ -279,9 +306,17 @@ export default function SheetView({
     grid.refreshColumns();
   }, [columns, grid]);
 
-  // Any import's first rows reload the shown page, unless that would drop edits not applied.
+  // Any import's first rows reload the shown page, unless that would drop edits not applied;
+  // an open cell editor is waited for, and the reload is made only if its text was not taken
+  // into the pending list.
+  const reloadWaitingRef = useRef(false);
   useEvent('emit-first', () => {
-    if (!hasPending()) loaderRef.current?.loadPage();
+    if (hasPending() || reloadWaitingRef.current) return;
+    reloadWaitingRef.current = true;
+    openEditor.whenClosed(() => {
+      reloadWaitingRef.current = false;
+      if (!hasPending()) loaderRef.current?.loadPage();
+    });
   });
   useEvent('emit-finish', () => setShowToast(false));
 
@@ -350,6 +385,8 @@ export default function SheetView({
 
   const exportSheet = useCallback(
     async (options) => {
+      const written = await beforeWrite();
+      if (written === 'cancel') return;
       let path;
       try {
         const folder = await documentDir();
@@ -380,14 +417,14 @@ export default function SheetView({
           all: options.all,
           ...(pageIds ? { ids: pageIds } : {}),
         });
-        if (options.all) onExported(file.table, path);
+        onExported(keyOf(), path, { whole: options.all, notice: writtenNotice('export', written) });
       } catch (error) {
         console.error('エクスポートエラー:', error);
         onError({ name: file.name, action: 'export', message: String(error?.message ?? error) });
         setShowToast(false);
       }
     },
-    [file.table, file.name, columnsRef, pageSize, offset, editing.sessionRef, onExported, onError],
+    [file.table, file.name, columnsRef, pageSize, offset, editing.sessionRef, onExported, onError, beforeWrite, keyOf],
   );
 
   const applyFilter = useCallback(
@@ -513,7 +550,13 @@ export default function SheetView({
       />
       <ExportToast show={showToast && isActive} onClose={() => setShowToast(false)} />
       <PendingChangesDialog ask={ask} />
-      {overlayCount > 0 && isActive && <LoadingOverlay />}
+      {overlayCount > 0 && isActive && (
+        <LoadingOverlay>
+          {consoleRunning && (
+            <ConsoleWaitNote onStop={() => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) })} />
+          )}
+        </LoadingOverlay>
+      )}
     </div>
   );
 }

@@ -21,6 +21,7 @@ import {
   tabIndexFromKey,
   tabKey,
 } from '../lib/consoleState.js';
+import { tellMainWindow } from '../lib/consoleNews.js';
 import ConsoleHeader from './ConsoleHeader.jsx';
 import LoadingOverlay from './LoadingOverlay.jsx';
 import ResultError from './ResultError.jsx';
@@ -56,10 +57,17 @@ export default function SqlConsole() {
     return runConsoleQuery(text, {
       invoke,
       now: () => Date.now(),
-      onStart: () => setRunning(true),
+      onStart: () => {
+        setRunning(true);
+        tellMainWindow({ type: 'running', running: true });
+      },
       onAnswer: (answer, elapsedMs) => dispatch({ type: 'answer', answer, elapsedMs }),
+      onChanged: (tables) => tellMainWindow({ type: 'changed', tables }),
       onFailure: (message) => dispatch({ type: 'failed', message }),
-      onSettled: () => setRunning(false),
+      onSettled: () => {
+        setRunning(false);
+        tellMainWindow({ type: 'running', running: false });
+      },
       log: (...args) => console.error(...args),
     });
   }, []);

@@ -7,7 +7,10 @@ import { EDIT_SOURCES, EditSession, INSERT_SOURCE } from '../lib/editSession.js'
 import { pasteWrites, splitClipboard } from '../lib/pasteText.js';
 import { trackUndoSteps } from '../lib/undoSteps.js';
 
-export function useGridEditing({ hotRef, onPendingChange }) {
+// onEditorOpened(): the grid opened a cell editor.
+export function useGridEditing({ hotRef, onPendingChange, onEditorOpened = () => {} }) {
+  const onEditorOpenedRef = useRef(onEditorOpened);
+  onEditorOpenedRef.current = onEditorOpened;
   const sessionRef = useRef(null);
   const trackerRef = useRef(null);
   // Temporary ids stay unique for as long as the view is mounted, across page loads.
@@ -85,6 +88,9 @@ export function useGridEditing({ hotRef, onPendingChange }) {
         // of the session's columns even after the user dragged columns around.
         session.edit(changes, (row) => hot.getSourceDataAtRow(row));
         notify();
+      },
+      afterBeginEditing() {
+        onEditorOpenedRef.current();
       },
       afterCreateRow(index, amount, source) {
         sessionRef.current?.rowsCreated(index, amount, source);
