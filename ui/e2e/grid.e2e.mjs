@@ -314,6 +314,8 @@ export const tests = [
       check((await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 1, 'the tab stays after cancel');
       await closeMark();
       await answerPending(app, 'discard');
+      // The edit applied before lives only in memory: closing asks about it too.
+      await (await openedDialog(app, '.close-question-dialog [data-testid="close-anyway"]')).click();
       await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, { message: 'the tab to close' });
     },
   ],

@@ -283,7 +283,7 @@ export default function SheetTabs({
           </Nav>
         </div>
       </div>
-      <StatusBar status={status} setStatus={setStatus} files={files} onError={onError} />
+      <StatusBar status={status} setStatus={setStatus} files={files} onError={onError} consoleRunning={work.consoleRunning} />
       <CloseQuestionDialog
         ask={tabAsk}
         onKeep={() => setTabAsk(null)}

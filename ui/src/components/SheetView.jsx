@@ -294,7 +294,16 @@ export default function SheetView({
     }),
     [grid],
   );
-  const loader = useSheetLoader({ file, columnsRef, setColumns, grid: gridApi, overlay, selectionRef, hasPending });
+  const loader = useSheetLoader({
+    file,
+    columnsRef,
+    setColumns,
+    grid: gridApi,
+    overlay,
+    selectionRef,
+    hasPending,
+    whenEditorClosed: openEditor.whenClosed,
+  });
   loaderRef.current = loader;
   const { offset, pageSize, total, filteredTotal, goTo } = loader;
 

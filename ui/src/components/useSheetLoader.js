@@ -17,7 +17,18 @@ const OVERLAY_DELAY_MS = 200;
 
 // hasPending(): edits not applied yet; the loads that come by themselves (a replaced entry) do
 // not drop them, while those the user asks for are asked about by the view first.
-export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, selectionRef, hasPending = () => false }) {
+// whenEditorClosed(fn): runs fn once no cell editor is open, so that a load that comes by
+// itself waits for the text being typed instead of closing its editor.
+export function useSheetLoader({
+  file,
+  columnsRef,
+  setColumns,
+  grid,
+  overlay,
+  selectionRef,
+  hasPending = () => false,
+  whenEditorClosed = (fn) => fn(),
+}) {
   const [offset, setOffset] = useState(0);
   const [pageSize, setPageSize] = useState(DEFAULT_PAGE_SIZE);
   const [total, setTotal] = useState(0);
@@ -161,11 +172,17 @@ export function useSheetLoader({ file, columnsRef, setColumns, grid, overlay, se
   // On mount and whenever the sheet's entry is replaced (the import finished, for instance).
   const hasPendingRef = useRef(hasPending);
   hasPendingRef.current = hasPending;
+  const whenEditorClosedRef = useRef(whenEditorClosed);
+  whenEditorClosedRef.current = whenEditorClosed;
   useEffect(() => {
     describe(() =>
-      later(() => {
-        if (!hasPendingRef.current()) loadPageRef.current();
-      }, FIRST_PAGE_DELAY_MS),
+      later(
+        () =>
+          whenEditorClosedRef.current(() => {
+            if (mountedRef.current && !hasPendingRef.current()) loadPageRef.current();
+          }),
+        FIRST_PAGE_DELAY_MS,
+      ),
     );
   }, [file, describe, later]);
 
