@@ -50,11 +50,16 @@ export function useOpenEditor(hotRef, onChange = () => {}) {
     [isOpen, watch],
   );
 
+  // A view that goes takes its editor with it: it holds no text any more.
   useEffect(
     () => () => {
       clearInterval(timerRef.current);
       timerRef.current = null;
       waitingRef.current = [];
+      if (openRef.current) {
+        openRef.current = false;
+        onChangeRef.current(false);
+      }
     },
     [],
   );
