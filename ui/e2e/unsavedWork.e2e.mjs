@@ -193,6 +193,12 @@ export const tests = [
       await (await openedDialog(app, '.modal .export-button')).click();
       // The view's export has made its temporary file; the sheet's waits for the connection.
       await app.waitFor(() => tempFiles(folder).length >= 1, { timeout: 20000, message: 'a temporary file' });
+      // The toast shows right before the sheet's export is sent; commands are answered in the
+      // order sent, so once a later one is answered the page has taken the export's answer.
+      await app.waitFor(async () => (await app.exec(`return document.body.textContent`)).includes('エクスポート中です...'), {
+        message: 'the export toast',
+      });
+      await app.invoke('invoke_init');
       await requestMainClose(app);
       await question(app, '.close-exporting');
       await openedDialog(app, '[data-testid="close-wait"]');
