@@ -313,7 +313,10 @@ export const tests = [
       await answerPending(app, 'cancel');
       check((await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 1, 'the tab stays after cancel');
       await closeMark();
-      await answerPending(app, 'discard');
+      await pendingQuestion(app);
+      await (await openedDialog(app, '.modal.show [data-testid="pending-discard"]')).click();
+      // The edit applied before lives only in memory: closing asks about it too.
+      await (await openedDialog(app, '.close-question-dialog [data-testid="close-anyway"]')).click();
       await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, { message: 'the tab to close' });
     },
   ],

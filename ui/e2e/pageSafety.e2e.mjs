@@ -132,6 +132,8 @@ export const tests = [
       mkdirSync(folder, { recursive: true });
       await app.scriptDialog('save', folder);
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+      // With the edit pending, the save asks first; the stored values are written, the edit stays.
+      await (await openedDialog(app, '[data-testid="pending-stored"]')).click();
       await app.waitForElement('.error-toast', 20000);
       // A reload would have started with the failure; give it the time of one page load.
       await app.waitForFrame();

@@ -188,7 +188,7 @@ describe('running a query', () => {
     invoke.mockReturnValue(call.promise);
     await type(' SELECT a, b FROM t ');
     await click(runButton());
-    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: ' SELECT a, b FROM t ' });
+    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: ' SELECT a, b FROM t ', withChanges: true });
     // While the query runs the overlay covers the window and the button is disabled.
     expect(container.textContent).toContain('データを処理しています...');
     expect(runButton().disabled).toBe(true);
@@ -316,7 +316,7 @@ describe('Ctrl+Enter', () => {
     await settle();
     expect(event.defaultPrevented).toBe(true);
     expect(invoke).toHaveBeenCalledTimes(1);
-    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 2' });
+    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 2', withChanges: true });
   });
 
   it("through the editor's own binding runs the latest text", async () => {
@@ -324,7 +324,7 @@ describe('Ctrl+Enter', () => {
     await type('SELECT 3');
     await act(async () => editors[0].commands.get(CTRL_ENTER)());
     await settle();
-    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 3' });
+    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 3', withChanges: true });
     expect(activeTabTitle()).toBe('結果 #11行');
   });
 

@@ -187,7 +187,7 @@ describe('runConsoleQuery', () => {
     const call = deferred();
     h.deps.invoke.mockReturnValue(call.promise);
     const run = runConsoleQuery('  SELECT 1;\n', h.deps);
-    expect(h.deps.invoke).toHaveBeenCalledWith('invoke_query_console', { query: '  SELECT 1;\n' });
+    expect(h.deps.invoke).toHaveBeenCalledWith('invoke_query_console', { query: '  SELECT 1;\n', withChanges: true });
     expect(h.calls).toEqual([['start']]);
     h.advance(42);
     call.resolve([['1']]);

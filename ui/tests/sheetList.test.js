@@ -56,7 +56,7 @@ describe('emit-open', () => {
 
   it('is held when it comes before the answer, so the entry still ends up loaded', () => {
     const state = run([opened('Ta'), added('Ta')]);
-    expect(state.files).toEqual([sheet('Ta')]);
+    expect(state.files).toMatchObject([sheet('Ta')]);
     expect(state.openedEarly).toEqual([]);
   });
 
@@ -79,7 +79,7 @@ describe('emit-open', () => {
 describe('emit-error', () => {
   it('marks a sheet of the list failed, with the reason, and names it in the toast', () => {
     const state = run([added('Ta', 'loading', 'broken.csv'), { type: 'failed', table: 'Ta', message: 'disk full' }]);
-    expect(state.files).toEqual([{ ...sheet('Ta', 'failed', 'broken.csv'), failure: 'disk full' }]);
+    expect(state.files).toMatchObject([{ ...sheet('Ta', 'failed', 'broken.csv'), failure: 'disk full' }]);
     expect(state.errors).toEqual([
       { id: 1, table: 'Ta', name: 'broken.csv', file: '', message: 'disk full', action: 'read' },
     ]);
@@ -103,7 +103,7 @@ describe('emit-error', () => {
   it('keeps the target of a failed export of an open sheet beside its name', () => {
     const state = run([added('Ta', 'loaded', 'a.csv'), { type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' }]);
     expect(state.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
-    expect(state.files).toEqual([sheet('Ta', 'loaded', 'a.csv')]);
+    expect(state.files).toMatchObject([sheet('Ta', 'loaded', 'a.csv')]);
   });
 
   it('leaves a loaded sheet the same record, so that its view keeps unapplied edits', () => {
@@ -115,7 +115,7 @@ describe('emit-error', () => {
     // The failed import of the sheet still loading marks that one alone.
     const failed = sheetListReducer(after, { type: 'failed', table: 'Tb', message: 'disk full' });
     expect(failed.files[0]).toBe(before.files[0]);
-    expect(failed.files[1]).toEqual({ ...sheet('Tb', 'failed', 'b.csv'), failure: 'disk full' });
+    expect(failed.files[1]).toMatchObject({ ...sheet('Tb', 'failed', 'b.csv'), failure: 'disk full' });
     expect(failed.errors).toHaveLength(2);
   });
 
@@ -139,7 +139,7 @@ describe('emit-error', () => {
     const early = run([{ type: 'failed', table: 'Ta', message: 'Is a directory' }]);
     expect(early.errors[0]).toMatchObject({ name: '', file: '', message: 'Is a directory' });
     const later = sheetListReducer(early, added('Ta', 'loading', 'folder'));
-    expect(later.files).toEqual([{ ...sheet('Ta', 'failed', 'folder'), failure: 'Is a directory' }]);
+    expect(later.files).toMatchObject([{ ...sheet('Ta', 'failed', 'folder'), failure: 'Is a directory' }]);
     expect(later.errors[0]).toMatchObject({ name: 'folder', message: 'Is a directory', action: 'read' });
   });
 
@@ -218,6 +218,16 @@ describe('updates from the grid view', () => {
     });
     expect(next.files.map((file) => file.table)).toEqual(['Ta', 'sales']);
     expect(next.active).toBe('sales');
+    // The key that the record of unsaved work knows the sheet by stays with it.
+    expect(next.files.map((file) => file.key)).toEqual(state.files.map((file) => file.key));
+  });
+
+  it('gives every entry its own key, also the same file opened twice and after a close', () => {
+    const state = run([added('Ta'), added('Tb'), { type: 'update', update: (prev) => prev.slice(1) }, added('Ta')]);
+    const keys = state.files.map((file) => file.key);
+    expect(keys.every((key) => typeof key === 'string' && key.length > 0)).toBe(true);
+    expect(new Set(keys).size).toBe(2);
+    expect(keys).not.toContain(run([added('Ta')]).files[0].key);
   });
 
   it('keeps the active sheet when another one is renamed', () => {

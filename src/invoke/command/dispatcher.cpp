@@ -48,7 +48,8 @@ Answer run(const Request& request, CommandCall& call) {
         } else if constexpr (std::is_same_v<Call, TableNameChangeCall>) {
           return invoke_table_name_change(manager(request), c.old_name, c.new_name);
         } else if constexpr (std::is_same_v<Call, QueryConsoleCall>) {
-          return invoke_query_console(manager(request), c.query, request.console_ticket);
+          return invoke_query_console(manager(request), c.query, request.console_ticket,
+                                      c.with_changes.value_or(false));
         } else {
           static_assert(std::is_same_v<Call, QueryConsoleStopCall>, "a command without a body");
           return invoke_query_console_stop(manager(request));

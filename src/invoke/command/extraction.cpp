@@ -82,7 +82,8 @@ Extraction extract_table_name_change(ArgReader& r) {
 
 Extraction extract_query_console(ArgReader& r) {
   QueryConsoleCall call;
-  const bool ok = r.text("query", call.query);
+  const bool ok =
+      r.text("query", call.query) && r.optional_boolean("withChanges", call.with_changes);
   return result(r, ok, std::move(call));
 }
 

@@ -51,6 +51,8 @@ struct TableNameChangeCall {
 };
 struct QueryConsoleCall {
   std::string query;
+  // true: the answer is an object that also names the tables the statement wrote.
+  std::optional<bool> with_changes;
 };
 struct QueryConsoleStopCall {};
 

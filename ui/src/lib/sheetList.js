@@ -12,6 +12,8 @@ export const initialSheetState = Object.freeze({
   // (a key of FAILURE_LEADS) says what failed, `message` is the core's own text.
   errors: [],
   nextErrorId: 1,
+  // Each entry's `key`: given when it is added and kept by a rename of its table.
+  nextKey: 1,
 });
 
 // Whenever the list is not empty and the active table names none of its entries, the first
@@ -89,6 +91,7 @@ export function sheetListReducer(state, action) {
       const status = failure ? 'failed' : early ? 'loaded' : action.status;
       // `path`: the file being imported, which tells its failure from a failed export.
       const entry = {
+        key: `sheet-${state.nextKey}`,
         table: action.table,
         name: action.name,
         status,
@@ -99,6 +102,7 @@ export function sheetListReducer(state, action) {
       const importAction = action.path || action.status === 'loading' ? 'read' : 'create';
       return {
         ...next,
+        nextKey: state.nextKey + 1,
         openedEarly: early
           ? state.openedEarly.filter((table) => table !== action.table)
           : state.openedEarly,
