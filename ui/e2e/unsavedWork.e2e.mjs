@@ -20,7 +20,8 @@ async function start(ctx, name = 'work.csv', content = 'a,b\r\nc,d\r\n') {
   return app;
 }
 
-const noModal = (app) => app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the dialog to go' });
+const noModal = (app) =>
+  app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'the dialog to go' });
 
 async function question(app, part) {
   await app.waitFor(async () => (await app.findAll(`.close-question-dialog.show ${part}`)).length === 1, {
@@ -33,7 +34,10 @@ async function editAndApply(app) {
   await typeInto(app, 0, 0, 'edited');
   await clickTool(app, 'tooltip-sql-update');
   await app.waitFor(
-    async () => !(await (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]')).getAttribute('class')).includes('bg-warning'),
+    async () =>
+      !(await (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]')).getAttribute('class')).includes(
+        'bg-warning',
+      ),
     { timeout: 15000, message: 'the apply' },
   );
   await noOverlay(app);
@@ -96,12 +100,19 @@ export const tests = [
       await name.sendKeys('renamed_sheet');
       await (await app.find('.apply-settings')).click();
       await noModal(app);
-      await app.waitFor(async () => (await app.exec(`return document.querySelector('.sheet-tab.active')?.getAttribute('data-table')`)) === 'renamed_sheet', {
-        message: 'the rename',
-      });
+      await app.waitFor(
+        async () =>
+          (await app.exec(`return document.querySelector('.sheet-tab.active')?.getAttribute('data-table')`)) ===
+          'renamed_sheet',
+        {
+          message: 'the rename',
+        },
+      );
       await requestMainClose(app);
       await question(app, '.close-unsaved');
-      const named = await app.exec(`return [...document.querySelectorAll('.close-question-dialog .close-unsaved li')].map((li) => li.textContent)`);
+      const named = await app.exec(
+        `return [...document.querySelectorAll('.close-question-dialog .close-unsaved li')].map((li) => li.textContent)`,
+      );
       check(JSON.stringify(named) === '["work.csv"]', `the sheets named: ${JSON.stringify(named)}`);
     },
   ],
@@ -114,7 +125,10 @@ export const tests = [
       await openConsoleWindow(app);
       const tabsBefore = await consoleTabs(app);
       await runInConsole(app, `UPDATE "${table}" SET col_1 = 'console'`);
-      await app.waitFor(async () => (await consoleTabs(app)) > tabsBefore, { timeout: 15000, message: 'the answer of the update' });
+      await app.waitFor(async () => (await consoleTabs(app)) > tabsBefore, {
+        timeout: 15000,
+        message: 'the answer of the update',
+      });
       await app.driver.switchTo().window(main);
       await requestMainClose(app);
       await question(app, '.close-unsaved');
@@ -164,9 +178,13 @@ export const tests = [
         timeout: 20000,
         message: 'the saved file with the edit',
       });
-      await app.waitFor(async () => (await app.exec(`return document.body.textContent`)).includes('CSVを保存しました（反映した変更を含みます）'), {
-        message: 'the notice of what was saved',
-      });
+      await app.waitFor(
+        async () =>
+          (await app.exec(`return document.body.textContent`)).includes('CSVを保存しました（反映した変更を含みます）'),
+        {
+          message: 'the notice of what was saved',
+        },
+      );
     },
   ],
   [
@@ -195,15 +213,23 @@ export const tests = [
       await app.waitFor(() => tempFiles(folder).length >= 1, { timeout: 20000, message: 'a temporary file' });
       // The toast shows right before the sheet's export is sent; commands are answered in the
       // order sent, so once a later one is answered the page has taken the export's answer.
-      await app.waitFor(async () => (await app.exec(`return document.body.textContent`)).includes('エクスポート中です...'), {
-        message: 'the export toast',
-      });
+      await app.waitFor(
+        async () => (await app.exec(`return document.body.textContent`)).includes('エクスポート中です...'),
+        {
+          message: 'the export toast',
+        },
+      );
       await app.invoke('invoke_init');
       await requestMainClose(app);
       await question(app, '.close-exporting');
       await openedDialog(app, '[data-testid="close-wait"]');
-      await app.exec(`setTimeout(() => document.querySelector('[data-testid="close-anyway"]').click(), 300)`).catch(() => {});
-      await app.waitFor(() => tempFiles(folder).length === 0, { timeout: 20000, message: `no temporary file left (${tempFiles(folder)})` });
+      await app
+        .exec(`setTimeout(() => document.querySelector('[data-testid="close-anyway"]').click(), 300)`)
+        .catch(() => {});
+      await app.waitFor(() => tempFiles(folder).length === 0, {
+        timeout: 20000,
+        message: `no temporary file left (${tempFiles(folder)})`,
+      });
       check(!existsSync(join(folder, 'sheet.csv')), 'a stopped export wrote its target');
     },
   ],
@@ -222,7 +248,10 @@ export const tests = [
       await (await app.find('[data-testid="console-wait-stop"]')).click();
       await noOverlay(app);
       await app.waitFor(
-        async () => !(await (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]')).getAttribute('class')).includes('bg-warning'),
+        async () =>
+          !(
+            await (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]')).getAttribute('class')
+          ).includes('bg-warning'),
         { timeout: 15000, message: 'the apply to go through once the query stopped' },
       );
     },

@@ -7,7 +7,8 @@ import { createRoot } from 'react-dom/client';
 // The console reads its answers' text (invokeText); here that text is the mocked answer's.
 vi.mock('../src/client/index.js', () => {
   const invoke = vi.fn();
-  const invokeText = (command, args) => Promise.resolve(invoke(command, args)).then((answer) => JSON.stringify(answer ?? null));
+  const invokeText = (command, args) =>
+    Promise.resolve(invoke(command, args)).then((answer) => JSON.stringify(answer ?? null));
   return { invoke, invokeText };
 });
 vi.mock('../src/lib/consoleMonaco.js', () => ({}));
@@ -24,9 +25,7 @@ vi.mock('@monaco-editor/react', async () => {
         onMount(editor, monaco);
         // eslint-disable-next-line react-hooks/exhaustive-deps -- made once, as the real editor is
       }, []);
-      return (
-        <textarea data-testid="editor" value={value} onChange={(e) => onChange(e.target.value)} />
-      );
+      return <textarea data-testid="editor" value={value} onChange={(e) => onChange(e.target.value)} />;
     },
   };
 });
@@ -98,9 +97,7 @@ async function pressCtrlEnterOnWindow() {
 
 async function openOptionsAndChoose(label) {
   await click($('#sql-console-options'));
-  const item = [...container.querySelectorAll('.dropdown-item')].find((e) =>
-    e.textContent.includes(label),
-  );
+  const item = [...container.querySelectorAll('.dropdown-item')].find((e) => e.textContent.includes(label));
   await click(item);
 }
 

@@ -123,7 +123,12 @@ describe('console state changes', () => {
   it('shows a failure in a tab of its own until the next answer, keeping the earlier answers', () => {
     let state = consoleReducer(initialConsoleState, { type: 'answer', answer: first, elapsedMs: 3 });
     state = consoleReducer(state, { type: 'failed', message: 'near "SELEC": syntax error' });
-    expect(state).toEqual({ results: [first], activeTab: ERROR_TAB, elapsedMs: 3, failure: 'near "SELEC": syntax error' });
+    expect(state).toEqual({
+      results: [first],
+      activeTab: ERROR_TAB,
+      elapsedMs: 3,
+      failure: 'near "SELEC": syntax error',
+    });
     state = consoleReducer(state, { type: 'failed', message: 'no such table: nope' });
     expect(state.failure).toBe('no such table: nope');
     state = consoleReducer(state, { type: 'answer', answer: second, elapsedMs: 4 });

@@ -1,10 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  activeAfterRemoval,
-  applyListRule,
-  initialSheetState,
-  sheetListReducer,
-} from '../src/lib/sheetList.js';
+import { activeAfterRemoval, applyListRule, initialSheetState, sheetListReducer } from '../src/lib/sheetList.js';
 
 const sheet = (table, status = 'loaded', name = `${table}.csv`) => ({ table, name, status });
 const run = (actions, state = initialSheetState) => actions.reduce(sheetListReducer, state);
@@ -88,10 +83,28 @@ describe('emit-error', () => {
   });
 
   it.each([
-    ['an import of the sheet still loading', [added('Ta', 'loading', 'a.csv')], { path: '/in/a.csv', file: 'a.csv' }, 'read', 'failed'],
-    ['an export of a loaded sheet', [{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loaded', path: '/in/a.csv' }], { path: '/out/b.csv', file: 'b.csv' }, 'export', 'loaded'],
+    [
+      'an import of the sheet still loading',
+      [added('Ta', 'loading', 'a.csv')],
+      { path: '/in/a.csv', file: 'a.csv' },
+      'read',
+      'failed',
+    ],
+    [
+      'an export of a loaded sheet',
+      [{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loaded', path: '/in/a.csv' }],
+      { path: '/out/b.csv', file: 'b.csv' },
+      'export',
+      'loaded',
+    ],
     ['the building of a new sheet', [added('Ta', 'loaded', '新しいシート (5列×100行)')], {}, 'create', 'failed'],
-    ['an export of a new sheet', [added('Ta', 'loaded', '新しいシート (5列×100行)')], { path: '/out/b.csv', file: 'b.csv' }, 'export', 'loaded'],
+    [
+      'an export of a new sheet',
+      [added('Ta', 'loaded', '新しいシート (5列×100行)')],
+      { path: '/out/b.csv', file: 'b.csv' },
+      'export',
+      'loaded',
+    ],
     ['nothing yet for a table not in the list', [], { path: '/in/a.csv', file: 'a.csv' }, undefined, undefined],
     ['an action named by the caller', [added('Ta', 'loaded', 'a.csv')], { action: 'apply' }, 'apply', 'loaded'],
   ])('tells %s by its payload', (_, before, payload, action, status) => {
@@ -101,7 +114,10 @@ describe('emit-error', () => {
   });
 
   it('keeps the target of a failed export of an open sheet beside its name', () => {
-    const state = run([added('Ta', 'loaded', 'a.csv'), { type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' }]);
+    const state = run([
+      added('Ta', 'loaded', 'a.csv'),
+      { type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' },
+    ]);
     expect(state.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
     expect(state.files).toMatchObject([sheet('Ta', 'loaded', 'a.csv')]);
   });
@@ -121,12 +137,24 @@ describe('emit-error', () => {
 
   it('keeps a sheet still importing loading when an export of it fails', () => {
     const before = run([{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loading', path: '/in/a.csv' }]);
-    const exported = sheetListReducer(before, { type: 'failed', table: 'Ta', file: 'out.csv', path: '/out/out.csv', message: 'denied' });
+    const exported = sheetListReducer(before, {
+      type: 'failed',
+      table: 'Ta',
+      file: 'out.csv',
+      path: '/out/out.csv',
+      message: 'denied',
+    });
     expect(exported.files).toBe(before.files);
     expect(exported.files[0].status).toBe('loading');
     expect(exported.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
     // Its own import's failure names the imported file and ends the loading.
-    const failed = sheetListReducer(exported, { type: 'failed', table: 'Ta', file: 'a.csv', path: '/in/a.csv', message: 'bad' });
+    const failed = sheetListReducer(exported, {
+      type: 'failed',
+      table: 'Ta',
+      file: 'a.csv',
+      path: '/in/a.csv',
+      message: 'bad',
+    });
     expect(failed.files[0]).toMatchObject({ table: 'Ta', status: 'failed', failure: 'bad' });
   });
 

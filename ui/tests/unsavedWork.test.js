@@ -8,15 +8,46 @@ const started = (key, path, whole = true) => ({ type: 'exportStarted', key, path
 describe('the record of unsaved work', () => {
   it.each([
     ['nothing', [], null],
-    ['edits pending', [{ type: 'pending', key: 'k', count: 2 }], { pending: 2, editing: false, unsaved: false, exporting: 0 }],
-    ['pending edits applied, so none pending and the change unsaved', [{ type: 'pending', key: 'k', count: 2 }, applied('k'), { type: 'pending', key: 'k', count: 0 }], { pending: 0, editing: false, unsaved: true, exporting: 0 }],
-    ['an editor opened and closed again', [{ type: 'editing', key: 'k', open: true }, { type: 'editing', key: 'k', open: false }], null],
-    ['a console change', [{ type: 'console', keys: ['k'] }], { pending: 0, editing: false, unsaved: true, exporting: 0 }],
+    [
+      'edits pending',
+      [{ type: 'pending', key: 'k', count: 2 }],
+      { pending: 2, editing: false, unsaved: false, exporting: 0 },
+    ],
+    [
+      'pending edits applied, so none pending and the change unsaved',
+      [{ type: 'pending', key: 'k', count: 2 }, applied('k'), { type: 'pending', key: 'k', count: 0 }],
+      { pending: 0, editing: false, unsaved: true, exporting: 0 },
+    ],
+    [
+      'an editor opened and closed again',
+      [
+        { type: 'editing', key: 'k', open: true },
+        { type: 'editing', key: 'k', open: false },
+      ],
+      null,
+    ],
+    [
+      'a console change',
+      [{ type: 'console', keys: ['k'] }],
+      { pending: 0, editing: false, unsaved: true, exporting: 0 },
+    ],
     ['saved whole: the export ends', [applied('k'), started('k', '/a'), { type: 'exportFinished', path: '/a' }], null],
-    ['an export of one page saves nothing', [applied('k'), started('k', '/a', false), { type: 'exportFinished' }], { pending: 0, editing: false, unsaved: true, exporting: 0 }],
-    ['a failed export saves nothing', [applied('k'), started('k', '/a'), { type: 'exportFailed', path: '/a' }], { pending: 0, editing: false, unsaved: true, exporting: 0 }],
+    [
+      'an export of one page saves nothing',
+      [applied('k'), started('k', '/a', false), { type: 'exportFinished' }],
+      { pending: 0, editing: false, unsaved: true, exporting: 0 },
+    ],
+    [
+      'a failed export saves nothing',
+      [applied('k'), started('k', '/a'), { type: 'exportFailed', path: '/a' }],
+      { pending: 0, editing: false, unsaved: true, exporting: 0 },
+    ],
     ['an export still running', [started('k', '/a')], { pending: 0, editing: false, unsaved: false, exporting: 1 }],
-    ['a storage switch keeps pending edits and takes the applied ones along', [applied('k'), { type: 'pending', key: 'k', count: 1 }, { type: 'switched' }], { pending: 1, editing: false, unsaved: false, exporting: 0 }],
+    [
+      'a storage switch keeps pending edits and takes the applied ones along',
+      [applied('k'), { type: 'pending', key: 'k', count: 1 }, { type: 'switched' }],
+      { pending: 1, editing: false, unsaved: false, exporting: 0 },
+    ],
     ['removed', [applied('k'), { type: 'removed', key: 'k' }], null],
     ['closed: only open keys are kept', [applied('k'), applied('j'), { type: 'keep', keys: ['j'] }], null],
   ])('%s', (_, actions, expected) => {

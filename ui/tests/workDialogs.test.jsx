@@ -18,11 +18,20 @@ const none = { unapplied: [], unsaved: [], exporting: [], consoleRunning: false,
 describe('CloseQuestionDialog', () => {
   it('names everything that closing the window would lose, as text', async () => {
     const handlers = { onKeep: vi.fn(), onClose: vi.fn(), onWait: vi.fn() };
-    const ask = { ...none, unsaved: ['<b>x</b>.csv'], exporting: ['big.csv', ''], consoleRunning: true, consoleOther: true };
+    const ask = {
+      ...none,
+      unsaved: ['<b>x</b>.csv'],
+      exporting: ['big.csv', ''],
+      consoleRunning: true,
+      consoleOther: true,
+    };
     view = await mount(<CloseQuestionDialog ask={ask} {...handlers} />);
     expect(document.querySelector('.close-unsaved li').textContent).toBe('<b>x</b>.csv');
     expect(document.querySelector('.close-unsaved b')).toBeNull();
-    expect([...document.querySelectorAll('.close-exporting li')].map((li) => li.textContent)).toEqual(['big.csv', '（閉じたシート）']);
+    expect([...document.querySelectorAll('.close-exporting li')].map((li) => li.textContent)).toEqual([
+      'big.csv',
+      '（閉じたシート）',
+    ]);
     expect(document.querySelector('.close-console-running')).not.toBeNull();
     expect(document.querySelector('.close-console-other')).not.toBeNull();
     expect(byTestId('close-anyway').textContent).toBe('中止して終了');
@@ -33,7 +42,12 @@ describe('CloseQuestionDialog', () => {
   });
 
   it.each([
-    ['the window without exports', { ...none, unapplied: ['a.csv'] }, '終了すると失われる作業があります', '破棄して終了'],
+    [
+      'the window without exports',
+      { ...none, unapplied: ['a.csv'] },
+      '終了すると失われる作業があります',
+      '破棄して終了',
+    ],
     ['one tab', { ...none, sheet: 'a.csv', unsaved: ['a.csv'] }, '閉じると失われる作業があります', '破棄して閉じる'],
   ])('offers no wait for %s', async (_, ask, title, close) => {
     view = await mount(<CloseQuestionDialog ask={ask} onKeep={() => {}} onClose={() => {}} onWait={() => {}} />);

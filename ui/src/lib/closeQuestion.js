@@ -34,5 +34,12 @@ export function closeQuestion(sheets, work, { inFile = false } = {}) {
 export function tabCloseQuestion(sheet, work, { inFile = false } = {}) {
   const losses = sheetLosses(work, keyOf(sheet), { inFile });
   if (!losses?.unsaved) return null;
-  return { sheet: sheet.name, unapplied: [], unsaved: [sheet.name], exporting: [], consoleRunning: false, consoleOther: false };
+  return {
+    sheet: sheet.name,
+    unapplied: [],
+    unsaved: [sheet.name],
+    exporting: [],
+    consoleRunning: false,
+    consoleOther: false,
+  };
 }

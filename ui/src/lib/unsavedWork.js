@@ -49,7 +49,10 @@ export function workReducer(state, action) {
     case 'exportStarted':
       return {
         ...state,
-        exports: [...state.exports, { key: action.key, path: action.path, whole: !!action.whole, notice: action.notice ?? null }],
+        exports: [
+          ...state.exports,
+          { key: action.key, path: action.path, whole: !!action.whole, notice: action.notice ?? null },
+        ],
       };
     case 'exportFinished': {
       // Written whole, the file holds everything the table held when the export began.
@@ -70,7 +73,10 @@ export function workReducer(state, action) {
       // The sheets still open: the others have nothing left to lose.
       return Object.keys(state.sheets).every((key) => action.keys.includes(key))
         ? state
-        : { ...state, sheets: Object.fromEntries(Object.entries(state.sheets).filter(([key]) => action.keys.includes(key))) };
+        : {
+            ...state,
+            sheets: Object.fromEntries(Object.entries(state.sheets).filter(([key]) => action.keys.includes(key))),
+          };
     case 'switched': {
       // The switch copies the whole database: the file holds every applied and console change,
       // and in memory again the file still does. Edits not applied and open editors stay.

@@ -1,6 +1,14 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { ToastContainer } from 'react-bootstrap';
-import { closeWindow, getVersion, invoke, onCloseRequested, onFileDrop, openDialog, setTitle } from '../../client/index.js';
+import {
+  closeWindow,
+  getVersion,
+  invoke,
+  onCloseRequested,
+  onFileDrop,
+  openDialog,
+  setTitle,
+} from '../../client/index.js';
 import { useEvent, useSubscription } from '../../hooks/useEvent.js';
 import { createdSheetName, fileNameFromPath } from '../../lib/names.js';
 import { initialSheetState, sheetListReducer } from '../../lib/sheetList.js';

@@ -253,7 +253,9 @@ export default function SheetTabs({
                   placement="top"
                   overlay={tip(
                     `tooltip-add-file-${index + 1}`,
-                    sheet.status === 'failed' ? `${sheet.name}: ${failureLead(sheet.path ? 'read' : 'create')}` : sheet.name,
+                    sheet.status === 'failed'
+                      ? `${sheet.name}: ${failureLead(sheet.path ? 'read' : 'create')}`
+                      : sheet.name,
                   )}
                 >
                   <Nav.Link
@@ -294,7 +296,13 @@ export default function SheetTabs({
           </Nav>
         </div>
       </div>
-      <StatusBar status={status} setStatus={setStatus} files={files} onError={onError} consoleRunning={work.consoleRunning} />
+      <StatusBar
+        status={status}
+        setStatus={setStatus}
+        files={files}
+        onError={onError}
+        consoleRunning={work.consoleRunning}
+      />
       <CloseQuestionDialog
         ask={tabAsk}
         onKeep={() => setTabAsk(null)}

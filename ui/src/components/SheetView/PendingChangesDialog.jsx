@@ -24,9 +24,7 @@ export default function PendingChangesDialog({ ask }) {
             SQLite に反映していない変更が {ask?.count ?? 0} 件あります。書き出すファイルには反映した値だけが入ります。
           </div>
         ) : (
-          <div>
-            SQLite に反映していない変更が {ask?.count ?? 0} 件あります。この操作を続けると変更は失われます。
-          </div>
+          <div>SQLite に反映していない変更が {ask?.count ?? 0} 件あります。この操作を続けると変更は失われます。</div>
         )}
       </Modal.Body>
       <Modal.Footer className="bg-white border-0">

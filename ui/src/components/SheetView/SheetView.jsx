@@ -38,7 +38,14 @@ import { useTableSettings } from './useTableSettings.js';
 const GRID_AREA = { width: '100vw', height: 'calc(100vh - (32px + 20px + 48px))', overflow: 'hidden' };
 
 // Over the grid area, below the toolbar, clear of the grid's headers.
-const FAILURE_NOTE = { position: 'absolute', top: 90, left: '50%', transform: 'translateX(-50%)', zIndex: 150, maxWidth: '80vw' };
+const FAILURE_NOTE = {
+  position: 'absolute',
+  top: 90,
+  left: '50%',
+  transform: 'translateX(-50%)',
+  zIndex: 150,
+  maxWidth: '80vw',
+};
 
 const LOADING_NOTE = {
   position: 'absolute',
@@ -102,11 +109,14 @@ export default function SheetView({
   const keyOf = useCallback(() => sheetRef.current.key ?? sheetRef.current.table, []);
   const onEditingRef = useRef(onEditing);
   onEditingRef.current = onEditing;
-  const onPendingChange = useCallback((count) => {
-    setPendingCount(count);
-    onPendingRef.current(keyOf(), count);
-    setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
-  }, [keyOf]);
+  const onPendingChange = useCallback(
+    (count) => {
+      setPendingCount(count);
+      onPendingRef.current(keyOf(), count);
+      setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
+    },
+    [keyOf],
+  );
   const onErrorRef = useRef(onError);
   onErrorRef.current = onError;
   const onPasteCut = useCallback((count) => {
@@ -241,7 +251,15 @@ export default function SheetView({
     [filterColumn, setColumns, reloadNextFrame, guard],
   );
 
-  const applySettings = useTableSettings({ sheet: file, sheetRef, setColumns, setFiles, reloadNextFrame, guard, onError });
+  const applySettings = useTableSettings({
+    sheet: file,
+    sheetRef,
+    setColumns,
+    setFiles,
+    reloadNextFrame,
+    guard,
+    onError,
+  });
 
   const activeRef = useRef(isActive);
   activeRef.current = isActive;
@@ -295,13 +313,22 @@ export default function SheetView({
       />
       <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
       {loadFailure !== null && (
-        <div className="alert alert-danger page-load-failure" role="alert" style={FAILURE_NOTE} data-testid="page-load-failure">
+        <div
+          className="alert alert-danger page-load-failure"
+          role="alert"
+          style={FAILURE_NOTE}
+          data-testid="page-load-failure"
+        >
           <div className="fw-bold">{failureLead('load')}</div>
           <div className="text-break">{loadFailure}</div>
         </div>
       )}
       {file.status === 'loading' && (
-        <div style={LOADING_NOTE} className="badge bg-warning text-dark loading-edit-note" data-testid="loading-edit-note">
+        <div
+          style={LOADING_NOTE}
+          className="badge bg-warning text-dark loading-edit-note"
+          data-testid="loading-edit-note"
+        >
           読み込み中のため編集できません
         </div>
       )}

@@ -91,10 +91,7 @@ export default function SqlConsole() {
     return () => window.removeEventListener('pagehide', gone);
   }, []);
 
-  const stopQuery = useCallback(
-    () => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) }),
-    [],
-  );
+  const stopQuery = useCallback(() => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) }), []);
 
   const changeText = useCallback((text) => {
     queryRef.current = text;
