@@ -28,8 +28,11 @@ Answer invoke_to_memory_base(DbManager& db);
 Answer invoke_table_name_change(DbManager& db, const std::string& old_name,
                                 const std::string& new_name);
 // `ticket`: drawn from the connection's stops when the query was sent (0: drawn now), so that
-// a stop sent after it ends it even before it runs.
-Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64_t ticket = 0);
+// a stop sent after it ends it even before it runs. `with_changes`: the answer is
+// {"rows": [...], "changedTables": [...]} instead of the bare rows, naming every table that
+// the statement wrote (inserted, updated or deleted rows of, created, altered or dropped).
+Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64_t ticket = 0,
+                            bool with_changes = false);
 // Stops every console query sent so far, running or waiting; takes no lock and waits for
 // nothing, so the command runs at once instead of in turn.
 Answer invoke_query_console_stop(DbManager& db);

@@ -4,6 +4,7 @@
 // The command line carries the paths of files to open (invoke_init reads them) and one
 // switch of its own: --automation lets a WebDriver session drive the window and opens the
 // test seam of the dialogs; it changes nothing else.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "common/fatal.h"
 #include "db_manager/db_manager.h"
 #include "invoke/command/program_switches.h"
+#include "invoke/export/running_exports.h"
 #include "main/context_thread.h"
 #include "main/context_thread_body.h"
 #include "main/program_bridge.h"
@@ -60,6 +62,9 @@ bool has_switch(int argc, char** argv, const char* name) {
   app->state<gridlark::ProgramCommands>().thread =
       std::make_shared<gridlark::CommandThread>(app->state<gridlark::DbManager>());
   const int code = app->run();
+  // An export still being written is stopped rather than cut off, so that no hidden temporary
+  // file is left beside its target; the window that closed asked the user first.
+  gridlark::stop_running_exports(std::chrono::seconds(3));
   // Detached workers may still be running and emitting: the process ends here, at once,
   // without destroying the application under them.
   std::fflush(nullptr);

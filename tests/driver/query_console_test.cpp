@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/driver_process.h"
 #include "support/sheet_steps.h"
@@ -80,6 +81,59 @@ TEST(QueryConsole, Rejections) {
   EXPECT_EQ(
       driver.err("invoke_query_console", {{"query", "INSERT INTO k VALUES (2), (1) RETURNING v"}}),
       "UNIQUE constraint failed: k.v");
+}
+
+// Asked for, the answer also names every table that the statement wrote, from what SQLite
+// compiled (triggers included), and keeps its rows as they are; reading statements name none,
+// and the schema's own tables are never named.
+TEST(QueryConsole, NamesTheTablesAStatementWrote) {
+  DriverProcess driver;
+  const auto t = built_sheet(driver, 1, 2);
+  const std::string q = "\"" + t + "\"";
+  console(driver, "CREATE TABLE log (v)");
+  console(driver, "CREATE TABLE other (v)");
+  const auto changes = [&](const std::string& sql) {
+    return driver.ok("invoke_query_console", {{"query", sql}, {"withChanges", true}});
+  };
+  struct Case {
+    std::string sql;
+    json rows;
+    std::vector<std::string> tables;
+  };
+  const Case cases[] = {
+      {"SELECT COUNT(*) FROM " + q, json::parse(R"([["2"]])"), {}},
+      {"UPDATE " + q + " SET col_1 = 'x' WHERE id = 1", json::array(), {t}},
+      {"UPDATE " + q + " SET col_1 = 'x' WHERE 0", json::array(), {t}},
+      {"INSERT INTO " + q + " (ordinal, col_1) VALUES (3, 'y') RETURNING col_1",
+       json::parse(R"([["y"]])"),
+       {t}},
+      {"DELETE FROM " + q + " WHERE id = 3", json::array(), {t}},
+      {"ALTER TABLE " + q + " ADD COLUMN extra TEXT", json::array(), {t}},
+      {"CREATE TABLE made (a)", json::array(), {"made"}},
+      {"CREATE TRIGGER keep AFTER INSERT ON other BEGIN INSERT INTO log VALUES (new.v); END",
+       json::array(),
+       {}},
+      {"INSERT INTO other VALUES (1)", json::array(), {"log", "other"}},
+      {"DROP TABLE made", json::array(), {"made"}},
+      {"BEGIN", json::array(), {}},
+      {"ROLLBACK", json::array(), {}},
+  };
+  for (const auto& c : cases) {
+    const json answer = changes(c.sql);
+    EXPECT_EQ(answer["rows"], c.rows) << c.sql;
+    EXPECT_EQ(answer["changedTables"], json(c.tables)) << c.sql;
+  }
+  // Without the key, or with it false, the answer is the bare rows, as before.
+  EXPECT_EQ(driver.ok("invoke_query_console", {{"query", "SELECT 1"}, {"withChanges", false}}),
+            json::parse(R"([["1"]])"));
+  EXPECT_EQ(console(driver, "SELECT 1"), json::parse(R"([["1"]])"));
+  EXPECT_EQ(driver.err("invoke_query_console", {{"query", "SELECT 1"}, {"withChanges", "yes"}}),
+            "invalid args `withChanges` for command `invoke_query_console`: invalid type: string "
+            "\"yes\", expected a boolean");
+  // A statement that fails answers its rejection, with changes asked for or not.
+  EXPECT_EQ(driver.err("invoke_query_console",
+                       {{"query", "UPDATE nowhere SET v = 1"}, {"withChanges", true}}),
+            "no such table: nowhere");
 }
 
 }  // namespace

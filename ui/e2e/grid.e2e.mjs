@@ -53,11 +53,15 @@ async function showTab(app, name) {
     { timeout: 10000, message: `tab ${name}` },
   );
   await tab.click();
-  await app.waitFor(async () => (await activeTable(app)) === (await tab.getAttribute('data-table')), { message: 'tab switch' });
+  await app.waitFor(async () => (await activeTable(app)) === (await tab.getAttribute('data-table')), {
+    message: 'tab switch',
+  });
 }
 
 async function contextMenu(app, row, col, label) {
-  const cell = await app.find(`.tab-pane.active .ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
+  const cell = await app.find(
+    `.tab-pane.active .ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`,
+  );
   await app.driver.actions().contextClick(cell).perform();
   const item = await app.waitFor(
     async () => {
@@ -71,10 +75,13 @@ async function contextMenu(app, row, col, label) {
 
 async function applyPending(app) {
   await clickTool(app, 'tooltip-sql-update');
-  await app.waitFor(async () => (await app.find('[data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('disabled'))) !== null, {
-    timeout: 15000,
-    message: 'the apply to finish',
-  });
+  await app.waitFor(
+    async () => (await app.find('[data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('disabled'))) !== null,
+    {
+      timeout: 15000,
+      message: 'the apply to finish',
+    },
+  );
 }
 
 async function pendingQuestion(app) {
@@ -97,7 +104,9 @@ const cellAt = (app, row, col) =>
   );
 
 const isPending = async (app) =>
-  (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes('bg-warning');
+  (await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes(
+    'bg-warning',
+  );
 
 export const tests = [
   [
@@ -121,7 +130,8 @@ export const tests = [
   [
     'the sort-up button of a header sorts the page by the text column',
     async (app) => {
-      const sortUp = async () => (await (await app.findAll('.ht_clone_top th .header-wrapper'))[2].findElements({ css: 'button' }))[0];
+      const sortUp = async () =>
+        (await (await app.findAll('.ht_clone_top th .header-wrapper'))[2].findElements({ css: 'button' }))[0];
       await clickFresh(app, sortUp, 'the sort-up button');
       await app.waitFor(async () => (await cellTexts(app))[0][2] === '0', { timeout: 15000, message: 'sorted page' });
       // Text order: "0" < "1" < "10" < "100" ...
@@ -144,17 +154,34 @@ export const tests = [
       await app.waitFor(async () => (await rowHeaderTexts(app))[4] === '[new]', { message: 'row below' });
       await typeInto(app, 4, 1, 'below');
       await (await contextMenu(app, 5, 0, '行を削除')).click();
-      check((await rowHeaderTexts(app)).join(' ') === '1 [new] 2 3 [new] 5', `headers ${(await rowHeaderTexts(app)).join(' ')}`);
+      check(
+        (await rowHeaderTexts(app)).join(' ') === '1 [new] 2 3 [new] 5',
+        `headers ${(await rowHeaderTexts(app)).join(' ')}`,
+      );
       // Undo the removal, then redo it.
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
-      await app.waitFor(async () => (await rowHeaderTexts(app)).join(' ') === '1 [new] 2 3 [new] 4 5', { message: 'undone removal' });
+      await app.waitFor(async () => (await rowHeaderTexts(app)).join(' ') === '1 [new] 2 3 [new] 4 5', {
+        message: 'undone removal',
+      });
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('y').keyUp(Key.CONTROL).perform();
-      await app.waitFor(async () => (await rowHeaderTexts(app)).join(' ') === '1 [new] 2 3 [new] 5', { message: 'redone removal' });
+      await app.waitFor(async () => (await rowHeaderTexts(app)).join(' ') === '1 [new] 2 3 [new] 5', {
+        message: 'redone removal',
+      });
       await drawn(app, 'grid-edited-pending');
       await applyPending(app);
       await waitForRange(app, '1-6件');
-      const stored = await sql(app, `SELECT col_1, col_2 FROM "${table}" WHERE deleted_at IS NULL ORDER BY ordinal, id`);
-      const expected = [['1', "it's"], ['', ''], ['2', 'name2'], ['3', 'name3'], ['', 'below'], ['5', 'name5']];
+      const stored = await sql(
+        app,
+        `SELECT col_1, col_2 FROM "${table}" WHERE deleted_at IS NULL ORDER BY ordinal, id`,
+      );
+      const expected = [
+        ['1', "it's"],
+        ['', ''],
+        ['2', 'name2'],
+        ['3', 'name3'],
+        ['', 'below'],
+        ['5', 'name5'],
+      ];
       check(JSON.stringify(stored) === JSON.stringify(expected), `stored ${JSON.stringify(stored)}`);
       check((await rowHeaderTexts(app)).join(' ') === '1 2 3 4 5 6', 'positions after apply');
     },
@@ -168,8 +195,15 @@ export const tests = [
       // The table disappears under the view, so the apply is rejected.
       await sql(app, `ALTER TABLE "${table}" RENAME TO "${table}_away"`);
       await clickTool(app, 'tooltip-sql-update');
-      await app.waitFor(async () => (await app.findAll('.loading-overlay, [style*="z-index: 10061"]')).length === 0, { message: 'overlay' });
-      check((await app.find('[data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes('bg-warning'), 'still pending');
+      await app.waitFor(async () => (await app.findAll('.loading-overlay, [style*="z-index: 10061"]')).length === 0, {
+        message: 'overlay',
+      });
+      check(
+        (await app.find('[data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes(
+          'bg-warning',
+        ),
+        'still pending',
+      );
       check((await rowHeaderTexts(app))[0] === '[new]', 'grid kept');
       await sql(app, `ALTER TABLE "${table}_away" RENAME TO "${table}"`);
       await applyPending(app);
@@ -192,7 +226,10 @@ export const tests = [
       await (await openedDialog(app, '.modal .export-button')).click();
       const { existsSync } = await import('node:fs');
       await app.waitFor(() => existsSync(target), { timeout: 20000, message: 'the exported file' });
-      await app.waitFor(async () => (await app.findAll('.toast')).length === 0, { timeout: 20000, message: 'toast to go' });
+      await app.waitFor(async () => (await app.findAll('.toast')).length === 0, {
+        timeout: 20000,
+        message: 'toast to go',
+      });
       check(await app.exec('return window.__toastSeen'), 'the export toast was shown');
       const { readFileSync } = await import('node:fs');
       check(readFileSync(target, 'utf8').includes('top'), 'exported page');
@@ -203,7 +240,9 @@ export const tests = [
     async (app) => {
       const before = (await app.driver.getAllWindowHandles()).length;
       await clickTool(app, 'tooltip-sql-exec');
-      await app.waitFor(async () => (await app.driver.getAllWindowHandles()).length === before + 1, { message: 'console window' });
+      await app.waitFor(async () => (await app.driver.getAllWindowHandles()).length === before + 1, {
+        message: 'console window',
+      });
       const main = await app.driver.getWindowHandle();
       await clickTool(app, 'tooltip-sql-exec');
       await new Promise((r) => setTimeout(r, 1000));
@@ -217,10 +256,15 @@ export const tests = [
       await showTab(app, 'small.csv');
       await waitForRange(app, '1-7件');
       const header = async (k) => (await app.findAll('.ht_clone_top th'))[k + 1];
-      const names = () => app.exec(`return [...document.querySelectorAll('.ht_clone_top th .header-name')].map((e) => e.textContent)`);
-      const widthOf = async (k) => app.exec(`return document.querySelectorAll('.ht_clone_top th')[${k + 1}].offsetWidth`);
+      const names = () =>
+        app.exec(`return [...document.querySelectorAll('.ht_clone_top th .header-name')].map((e) => e.textContent)`);
+      const widthOf = async (k) =>
+        app.exec(`return document.querySelectorAll('.ht_clone_top th')[${k + 1}].offsetWidth`);
       // Widen column A by dragging the resize handle at its right edge.
-      await app.driver.actions().move({ origin: await header(0) }).perform();
+      await app.driver
+        .actions()
+        .move({ origin: await header(0) })
+        .perform();
       const handle = await app.waitForElement('.manualColumnResizer');
       await app.driver.actions().move({ origin: handle }).press().move({ origin: handle, x: 60 }).release().perform();
       await app.waitFor(async () => (await widthOf(0)) > 180, { timeout: 5000, message: 'a wider column A' });
@@ -229,14 +273,29 @@ export const tests = [
       await (await header(1)).click();
       const b = await header(1);
       const a = await header(0);
-      await app.driver.actions().move({ origin: b }).press().move({ origin: b, x: -10 }).move({ origin: a, x: -60 }).release().perform();
-      await app.waitFor(async () => (await names())[0] === 'B', { timeout: 5000, message: `column B in front (${await names()})` });
+      await app.driver
+        .actions()
+        .move({ origin: b })
+        .press()
+        .move({ origin: b, x: -10 })
+        .move({ origin: a, x: -60 })
+        .release()
+        .perform();
+      await app.waitFor(async () => (await names())[0] === 'B', {
+        timeout: 5000,
+        message: `column B in front (${await names()})`,
+      });
       await showTab(app, 'big.csv');
       await showTab(app, 'small.csv');
       await waitForRange(app, '1-7件');
       await app.waitFor(async () => (await names())[0] === 'B', { timeout: 10000, message: 'column B still in front' });
-      check(Math.abs((await widthOf(1)) - widened) <= 1, `column A keeps its width (${await widthOf(1)} against ${widened})`);
-      const asked = await app.exec(`return [...document.querySelectorAll('.ht_master .htCore tbody tr:first-child td')].map((td) => td.textContent)`);
+      check(
+        Math.abs((await widthOf(1)) - widened) <= 1,
+        `column A keeps its width (${await widthOf(1)} against ${widened})`,
+      );
+      const asked = await app.exec(
+        `return [...document.querySelectorAll('.ht_master .htCore tbody tr:first-child td')].map((td) => td.textContent)`,
+      );
       check(asked[0] === "it's" || asked[0].startsWith('name') || asked[0] === '', `column B data in front: ${asked}`);
     },
   ],
@@ -287,7 +346,9 @@ export const tests = [
       await typeInto(app, 1, 1, 'kept');
       await showTab(app, 'big.csv');
       await showTab(app, 'pending.csv');
-      await app.waitFor(async () => (await cellAt(app, 1, 1)) === 'kept', { message: `the edit after the switch (${await cellAt(app, 1, 1)})` });
+      await app.waitFor(async () => (await cellAt(app, 1, 1)) === 'kept', {
+        message: `the edit after the switch (${await cellAt(app, 1, 1)})`,
+      });
       check(await isPending(app), 'still pending after the switch');
       await drawn(app, 'grid-pending-after-switch');
       // Cancel keeps everything; discard reloads the stored page.
@@ -305,7 +366,10 @@ export const tests = [
       await answerPending(app, 'apply');
       await app.waitFor(async () => !(await isPending(app)), { timeout: 15000, message: 'applied' });
       const stored = await sql(app, `SELECT col_2 FROM "${table}" WHERE deleted_at IS NULL ORDER BY ordinal, id`);
-      check(JSON.stringify(stored) === JSON.stringify([[''], ['stored'], ['b2'], ['b3']]), `stored ${JSON.stringify(stored)}`);
+      check(
+        JSON.stringify(stored) === JSON.stringify([[''], ['stored'], ['b2'], ['b3']]),
+        `stored ${JSON.stringify(stored)}`,
+      );
       // Closing the tab with an edit asks too; cancel keeps the tab.
       await typeInto(app, 2, 1, 'dropped');
       const closeMark = async () => (await app.find(`.sheet-tab[data-table="${table}"] .sheet-tab-close`)).click();
@@ -313,8 +377,13 @@ export const tests = [
       await answerPending(app, 'cancel');
       check((await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 1, 'the tab stays after cancel');
       await closeMark();
-      await answerPending(app, 'discard');
-      await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, { message: 'the tab to close' });
+      await pendingQuestion(app);
+      await (await openedDialog(app, '.modal.show [data-testid="pending-discard"]')).click();
+      // The edit applied before lives only in memory: closing asks about it too.
+      await (await openedDialog(app, '.close-question-dialog [data-testid="close-anyway"]')).click();
+      await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, {
+        message: 'the tab to close',
+      });
     },
   ],
   [
@@ -323,22 +392,37 @@ export const tests = [
       let text = '';
       for (let i = 1; i <= 1000000; i++) text += `${i},loading${i},x\r\n`;
       await app.dropFiles([writeTempFile(ctx.tempDir, 'loading.csv', text)]);
-      const tab = await app.waitFor(async () => {
-        for (const el of await app.findAll('.sheet-tab')) if ((await el.getText()).trim().startsWith('loading')) return el;
-        return null;
-      }, { message: 'the loading tab' });
+      const tab = await app.waitFor(
+        async () => {
+          for (const el of await app.findAll('.sheet-tab'))
+            if ((await el.getText()).trim().startsWith('loading')) return el;
+          return null;
+        },
+        { message: 'the loading tab' },
+      );
       await tab.click();
-      await app.waitFor(async () => (await cellAt(app, 0, 1)) === 'loading1', { timeout: 30000, message: 'the first rows' });
+      await app.waitFor(async () => (await cellAt(app, 0, 1)) === 'loading1', {
+        timeout: 30000,
+        message: 'the first rows',
+      });
       check((await tab.findElements({ css: '.spinner' })).length === 1, 'the sheet is still loading');
-      check((await app.findAll('[data-testid="loading-edit-note"]')).length === 1, 'the note says the sheet takes no edits');
+      check(
+        (await app.findAll('[data-testid="loading-edit-note"]')).length === 1,
+        'the note says the sheet takes no edits',
+      );
       await drawn(app, 'grid-loading-no-edits');
       const cell = await app.find('.tab-pane.active .ht_master .htCore tbody tr:nth-child(1) td:nth-of-type(2)');
       await cell.click();
       await app.driver.actions().sendKeys('zz', Key.ENTER).perform();
       check(!(await isPending(app)), 'an edit while loading is not taken as pending');
       check((await cellAt(app, 0, 1)) === 'loading1', 'the cell keeps its text');
-      await app.waitFor(async () => (await tab.findElements({ css: '.spinner' })).length === 0, { timeout: 120000, message: 'the import to end' });
-      await app.waitFor(async () => (await app.findAll('[data-testid="loading-edit-note"]')).length === 0, { message: 'the note to go' });
+      await app.waitFor(async () => (await tab.findElements({ css: '.spinner' })).length === 0, {
+        timeout: 120000,
+        message: 'the import to end',
+      });
+      await app.waitFor(async () => (await app.findAll('[data-testid="loading-edit-note"]')).length === 0, {
+        message: 'the note to go',
+      });
       await noOverlay(app);
       await typeInto(app, 0, 1, 'after');
       check(await isPending(app), 'an edit once loaded is pending');

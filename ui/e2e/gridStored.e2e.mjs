@@ -474,6 +474,8 @@ export const tests = [
         'the close mark has the focus',
       );
       await app.driver.actions().sendKeys(Key.ENTER).perform();
+      // The edit applied above lives only in memory: closing asks about it too.
+      await (await openedDialog(app, '.close-question-dialog [data-testid="close-anyway"]')).click();
       await app.waitFor(async () => (await app.findAll(`.sheet-tab[data-table="${table}"]`)).length === 0, {
         message: 'the sheet to close',
       });

@@ -13,7 +13,11 @@ export const timeout = 90000;
 
 // Each would set window.__ran if the page ever read it as markup. The CSV reader keeps quote
 // characters as they are, so the handlers need none.
-const HOSTILE = ['<img src=x onerror=window.__ran=1>', '<svg onload=window.__ran=2>', '<b onmouseover=window.__ran=3>b</b>'];
+const HOSTILE = [
+  '<img src=x onerror=window.__ran=1>',
+  '<svg onload=window.__ran=2>',
+  '<b onmouseover=window.__ran=3>b</b>',
+];
 
 export async function launchOptions(dir) {
   const rows = [HOSTILE.join(','), '1,apple,red', '2,banana,yellow'].join('\r\n');
@@ -21,7 +25,9 @@ export async function launchOptions(dir) {
 }
 
 const headerNames = (app) =>
-  app.exec(`return [...document.querySelectorAll('.sheet-grid .ht_clone_top th .header-name')].map((e) => e.textContent)`);
+  app.exec(
+    `return [...document.querySelectorAll('.sheet-grid .ht_clone_top th .header-name')].map((e) => e.textContent)`,
+  );
 
 // Resolves once an image that cannot load has reported its error: by then the error handler of
 // any such image put on the page earlier has had its turn.
@@ -63,7 +69,10 @@ export const tests = [
       check(!report.inline, 'an injected inline script ran');
       check(!report.handler, 'an inline event handler ran');
       check(!report.evaluated, 'eval ran');
-      check(report.violations.some((d) => d.startsWith('script-src')), `no violation reported: ${JSON.stringify(report.violations)}`);
+      check(
+        report.violations.some((d) => d.startsWith('script-src')),
+        `no violation reported: ${JSON.stringify(report.violations)}`,
+      );
       // The policy comes with the page's answer, not from the page itself.
       check(!report.meta, 'a policy in the page');
     },
@@ -72,10 +81,14 @@ export const tests = [
     'our rules survive the build: tabs have no right margin and the grid always scrolls both ways',
     async (app) => {
       await app.waitForElement('.sheet-tab-nav .nav-item');
-      const styles = await app.exec(`const holder = getComputedStyle(document.querySelector('.sheet-grid .ht_master .wtHolder'));
+      const styles =
+        await app.exec(`const holder = getComputedStyle(document.querySelector('.sheet-grid .ht_master .wtHolder'));
         return { margin: getComputedStyle(document.querySelector('.sheet-tab-nav .nav-item')).marginRight,
                  x: holder.overflowX, y: holder.overflowY };`);
-      check(styles.margin === '0px' && styles.x === 'scroll' && styles.y === 'scroll', `styles ${JSON.stringify(styles)}`);
+      check(
+        styles.margin === '0px' && styles.x === 'scroll' && styles.y === 'scroll',
+        `styles ${JSON.stringify(styles)}`,
+      );
     },
   ],
   [
@@ -99,7 +112,10 @@ export const tests = [
         await clickTool(app, 'tooltip-csv-options');
         await (await openedDialog(app, '.header-row-names')).click();
         await app.waitFor(
-          async () => JSON.stringify(await app.exec(`return [...document.querySelectorAll('.column-name')].map((e) => e.value)`)) === JSON.stringify(HOSTILE),
+          async () =>
+            JSON.stringify(
+              await app.exec(`return [...document.querySelectorAll('.column-name')].map((e) => e.value)`),
+            ) === JSON.stringify(HOSTILE),
           { message: 'the names from the first row in the dialog' },
         );
         await (await app.find('.apply-settings')).click();
@@ -107,7 +123,10 @@ export const tests = [
         await noOverlay(app);
         named = await app
           .waitFor(async () => JSON.stringify(await headerNames(app)) === JSON.stringify(HOSTILE), { timeout: 5000 })
-          .then(() => true, () => false);
+          .then(
+            () => true,
+            () => false,
+          );
       }
       check(named, `the names in the headers (now ${JSON.stringify(await headerNames(app))})`);
       // Hovering the header would run a mouse-over handler.
@@ -126,19 +145,26 @@ export const tests = [
     async (app, ctx) => {
       await noOverlay(app);
       await typeInto(app, 1, 1, 'pear');
-      await app.waitFor(async () => (await applyButtonClass(app)).includes('bg-warning'), { message: 'the pending edit' });
+      await app.waitFor(async () => (await applyButtonClass(app)).includes('bg-warning'), {
+        message: 'the pending edit',
+      });
       // A folder cannot be written as a file: the export worker fails and reports it.
       const folder = join(ctx.tempDir, 'not-a-file');
       mkdirSync(folder, { recursive: true });
       await app.scriptDialog('save', folder);
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+      // With the edit pending, the save asks first; the stored values are written, the edit stays.
+      await (await openedDialog(app, '[data-testid="pending-stored"]')).click();
       await app.waitForElement('.error-toast', 20000);
       // A reload would have started with the failure; give it the time of one page load.
       await app.waitForFrame();
       await noOverlay(app);
       await app.waitForFrame();
       check((await applyButtonClass(app)).includes('bg-warning'), 'the apply button went grey');
-      check(!(await app.find('[data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('disabled'))), 'apply disabled');
+      check(
+        !(await app.find('[data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('disabled'))),
+        'apply disabled',
+      );
       const cells = await cellTexts(app);
       check(cells[1][1] === 'pear', `the edit is gone: ${JSON.stringify(cells[1])}`);
     },
@@ -153,15 +179,23 @@ export const tests = [
       mkdirSync(folder, { recursive: true });
       await app.dropFiles([folder]);
       await app.waitFor(
-        async () => (await app.exec(`return [...document.querySelectorAll('.error-toast')].some((t) => t.textContent.includes('a-folder'))`)),
+        async () =>
+          await app.exec(
+            `return [...document.querySelectorAll('.error-toast')].some((t) => t.textContent.includes('a-folder'))`,
+          ),
         { timeout: 20000, message: 'the toast of the dropped folder' },
       );
-      await app.exec(`[...document.querySelectorAll('.sheet-grid .ht_clone_top th .header-wrapper')][0].querySelectorAll('button')[2].click()`);
+      await app.exec(
+        `[...document.querySelectorAll('.sheet-grid .ht_clone_top th .header-wrapper')][0].querySelectorAll('button')[2].click()`,
+      );
       const add = await openedDialog(app, '.sort-filter-dialog .add-first-condition');
       const free = async (element) =>
-        app.exec(`const r = arguments[0].getBoundingClientRect();
+        app.exec(
+          `const r = arguments[0].getBoundingClientRect();
           const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-          return !!hit && arguments[0].contains(hit);`, element);
+          return !!hit && arguments[0].contains(hit);`,
+          element,
+        );
       check(await free(add), '最初の条件を追加 is covered');
       check(await free(await app.find('.apply-sort-filter')), '適用 is covered');
       await add.click();

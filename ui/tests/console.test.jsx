@@ -7,7 +7,8 @@ import { createRoot } from 'react-dom/client';
 // The console reads its answers' text (invokeText); here that text is the mocked answer's.
 vi.mock('../src/client/index.js', () => {
   const invoke = vi.fn();
-  const invokeText = (command, args) => Promise.resolve(invoke(command, args)).then((answer) => JSON.stringify(answer ?? null));
+  const invokeText = (command, args) =>
+    Promise.resolve(invoke(command, args)).then((answer) => JSON.stringify(answer ?? null));
   return { invoke, invokeText };
 });
 vi.mock('../src/lib/consoleMonaco.js', () => ({}));
@@ -24,9 +25,7 @@ vi.mock('@monaco-editor/react', async () => {
         onMount(editor, monaco);
         // eslint-disable-next-line react-hooks/exhaustive-deps -- made once, as the real editor is
       }, []);
-      return (
-        <textarea data-testid="editor" value={value} onChange={(e) => onChange(e.target.value)} />
-      );
+      return <textarea data-testid="editor" value={value} onChange={(e) => onChange(e.target.value)} />;
     },
   };
 });
@@ -98,9 +97,7 @@ async function pressCtrlEnterOnWindow() {
 
 async function openOptionsAndChoose(label) {
   await click($('#sql-console-options'));
-  const item = [...container.querySelectorAll('.dropdown-item')].find((e) =>
-    e.textContent.includes(label),
-  );
+  const item = [...container.querySelectorAll('.dropdown-item')].find((e) => e.textContent.includes(label));
   await click(item);
 }
 
@@ -188,7 +185,7 @@ describe('running a query', () => {
     invoke.mockReturnValue(call.promise);
     await type(' SELECT a, b FROM t ');
     await click(runButton());
-    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: ' SELECT a, b FROM t ' });
+    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: ' SELECT a, b FROM t ', withChanges: true });
     // While the query runs the overlay covers the window and the button is disabled.
     expect(container.textContent).toContain('データを処理しています...');
     expect(runButton().disabled).toBe(true);
@@ -316,7 +313,7 @@ describe('Ctrl+Enter', () => {
     await settle();
     expect(event.defaultPrevented).toBe(true);
     expect(invoke).toHaveBeenCalledTimes(1);
-    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 2' });
+    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 2', withChanges: true });
   });
 
   it("through the editor's own binding runs the latest text", async () => {
@@ -324,7 +321,7 @@ describe('Ctrl+Enter', () => {
     await type('SELECT 3');
     await act(async () => editors[0].commands.get(CTRL_ENTER)());
     await settle();
-    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 3' });
+    expect(invoke).toHaveBeenCalledWith('invoke_query_console', { query: 'SELECT 3', withChanges: true });
     expect(activeTabTitle()).toBe('結果 #11行');
   });
 

@@ -123,7 +123,12 @@ describe('console state changes', () => {
   it('shows a failure in a tab of its own until the next answer, keeping the earlier answers', () => {
     let state = consoleReducer(initialConsoleState, { type: 'answer', answer: first, elapsedMs: 3 });
     state = consoleReducer(state, { type: 'failed', message: 'near "SELEC": syntax error' });
-    expect(state).toEqual({ results: [first], activeTab: ERROR_TAB, elapsedMs: 3, failure: 'near "SELEC": syntax error' });
+    expect(state).toEqual({
+      results: [first],
+      activeTab: ERROR_TAB,
+      elapsedMs: 3,
+      failure: 'near "SELEC": syntax error',
+    });
     state = consoleReducer(state, { type: 'failed', message: 'no such table: nope' });
     expect(state.failure).toBe('no such table: nope');
     state = consoleReducer(state, { type: 'answer', answer: second, elapsedMs: 4 });
@@ -187,7 +192,7 @@ describe('runConsoleQuery', () => {
     const call = deferred();
     h.deps.invoke.mockReturnValue(call.promise);
     const run = runConsoleQuery('  SELECT 1;\n', h.deps);
-    expect(h.deps.invoke).toHaveBeenCalledWith('invoke_query_console', { query: '  SELECT 1;\n' });
+    expect(h.deps.invoke).toHaveBeenCalledWith('invoke_query_console', { query: '  SELECT 1;\n', withChanges: true });
     expect(h.calls).toEqual([['start']]);
     h.advance(42);
     call.resolve([['1']]);

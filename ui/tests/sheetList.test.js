@@ -1,10 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  activeAfterRemoval,
-  applyListRule,
-  initialSheetState,
-  sheetListReducer,
-} from '../src/lib/sheetList.js';
+import { activeAfterRemoval, applyListRule, initialSheetState, sheetListReducer } from '../src/lib/sheetList.js';
 
 const sheet = (table, status = 'loaded', name = `${table}.csv`) => ({ table, name, status });
 const run = (actions, state = initialSheetState) => actions.reduce(sheetListReducer, state);
@@ -56,7 +51,7 @@ describe('emit-open', () => {
 
   it('is held when it comes before the answer, so the entry still ends up loaded', () => {
     const state = run([opened('Ta'), added('Ta')]);
-    expect(state.files).toEqual([sheet('Ta')]);
+    expect(state.files).toMatchObject([sheet('Ta')]);
     expect(state.openedEarly).toEqual([]);
   });
 
@@ -79,7 +74,7 @@ describe('emit-open', () => {
 describe('emit-error', () => {
   it('marks a sheet of the list failed, with the reason, and names it in the toast', () => {
     const state = run([added('Ta', 'loading', 'broken.csv'), { type: 'failed', table: 'Ta', message: 'disk full' }]);
-    expect(state.files).toEqual([{ ...sheet('Ta', 'failed', 'broken.csv'), failure: 'disk full' }]);
+    expect(state.files).toMatchObject([{ ...sheet('Ta', 'failed', 'broken.csv'), failure: 'disk full' }]);
     expect(state.errors).toEqual([
       { id: 1, table: 'Ta', name: 'broken.csv', file: '', message: 'disk full', action: 'read' },
     ]);
@@ -88,10 +83,28 @@ describe('emit-error', () => {
   });
 
   it.each([
-    ['an import of the sheet still loading', [added('Ta', 'loading', 'a.csv')], { path: '/in/a.csv', file: 'a.csv' }, 'read', 'failed'],
-    ['an export of a loaded sheet', [{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loaded', path: '/in/a.csv' }], { path: '/out/b.csv', file: 'b.csv' }, 'export', 'loaded'],
+    [
+      'an import of the sheet still loading',
+      [added('Ta', 'loading', 'a.csv')],
+      { path: '/in/a.csv', file: 'a.csv' },
+      'read',
+      'failed',
+    ],
+    [
+      'an export of a loaded sheet',
+      [{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loaded', path: '/in/a.csv' }],
+      { path: '/out/b.csv', file: 'b.csv' },
+      'export',
+      'loaded',
+    ],
     ['the building of a new sheet', [added('Ta', 'loaded', '新しいシート (5列×100行)')], {}, 'create', 'failed'],
-    ['an export of a new sheet', [added('Ta', 'loaded', '新しいシート (5列×100行)')], { path: '/out/b.csv', file: 'b.csv' }, 'export', 'loaded'],
+    [
+      'an export of a new sheet',
+      [added('Ta', 'loaded', '新しいシート (5列×100行)')],
+      { path: '/out/b.csv', file: 'b.csv' },
+      'export',
+      'loaded',
+    ],
     ['nothing yet for a table not in the list', [], { path: '/in/a.csv', file: 'a.csv' }, undefined, undefined],
     ['an action named by the caller', [added('Ta', 'loaded', 'a.csv')], { action: 'apply' }, 'apply', 'loaded'],
   ])('tells %s by its payload', (_, before, payload, action, status) => {
@@ -101,9 +114,12 @@ describe('emit-error', () => {
   });
 
   it('keeps the target of a failed export of an open sheet beside its name', () => {
-    const state = run([added('Ta', 'loaded', 'a.csv'), { type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' }]);
+    const state = run([
+      added('Ta', 'loaded', 'a.csv'),
+      { type: 'failed', table: 'Ta', file: 'out.csv', message: 'denied' },
+    ]);
     expect(state.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
-    expect(state.files).toEqual([sheet('Ta', 'loaded', 'a.csv')]);
+    expect(state.files).toMatchObject([sheet('Ta', 'loaded', 'a.csv')]);
   });
 
   it('leaves a loaded sheet the same record, so that its view keeps unapplied edits', () => {
@@ -115,18 +131,30 @@ describe('emit-error', () => {
     // The failed import of the sheet still loading marks that one alone.
     const failed = sheetListReducer(after, { type: 'failed', table: 'Tb', message: 'disk full' });
     expect(failed.files[0]).toBe(before.files[0]);
-    expect(failed.files[1]).toEqual({ ...sheet('Tb', 'failed', 'b.csv'), failure: 'disk full' });
+    expect(failed.files[1]).toMatchObject({ ...sheet('Tb', 'failed', 'b.csv'), failure: 'disk full' });
     expect(failed.errors).toHaveLength(2);
   });
 
   it('keeps a sheet still importing loading when an export of it fails', () => {
     const before = run([{ type: 'added', table: 'Ta', name: 'a.csv', status: 'loading', path: '/in/a.csv' }]);
-    const exported = sheetListReducer(before, { type: 'failed', table: 'Ta', file: 'out.csv', path: '/out/out.csv', message: 'denied' });
+    const exported = sheetListReducer(before, {
+      type: 'failed',
+      table: 'Ta',
+      file: 'out.csv',
+      path: '/out/out.csv',
+      message: 'denied',
+    });
     expect(exported.files).toBe(before.files);
     expect(exported.files[0].status).toBe('loading');
     expect(exported.errors[0]).toMatchObject({ name: 'a.csv', file: 'out.csv', message: 'denied' });
     // Its own import's failure names the imported file and ends the loading.
-    const failed = sheetListReducer(exported, { type: 'failed', table: 'Ta', file: 'a.csv', path: '/in/a.csv', message: 'bad' });
+    const failed = sheetListReducer(exported, {
+      type: 'failed',
+      table: 'Ta',
+      file: 'a.csv',
+      path: '/in/a.csv',
+      message: 'bad',
+    });
     expect(failed.files[0]).toMatchObject({ table: 'Ta', status: 'failed', failure: 'bad' });
   });
 
@@ -139,7 +167,7 @@ describe('emit-error', () => {
     const early = run([{ type: 'failed', table: 'Ta', message: 'Is a directory' }]);
     expect(early.errors[0]).toMatchObject({ name: '', file: '', message: 'Is a directory' });
     const later = sheetListReducer(early, added('Ta', 'loading', 'folder'));
-    expect(later.files).toEqual([{ ...sheet('Ta', 'failed', 'folder'), failure: 'Is a directory' }]);
+    expect(later.files).toMatchObject([{ ...sheet('Ta', 'failed', 'folder'), failure: 'Is a directory' }]);
     expect(later.errors[0]).toMatchObject({ name: 'folder', message: 'Is a directory', action: 'read' });
   });
 
@@ -218,6 +246,16 @@ describe('updates from the grid view', () => {
     });
     expect(next.files.map((file) => file.table)).toEqual(['Ta', 'sales']);
     expect(next.active).toBe('sales');
+    // The key that the record of unsaved work knows the sheet by stays with it.
+    expect(next.files.map((file) => file.key)).toEqual(state.files.map((file) => file.key));
+  });
+
+  it('gives every entry its own key, also the same file opened twice and after a close', () => {
+    const state = run([added('Ta'), added('Tb'), { type: 'update', update: (prev) => prev.slice(1) }, added('Ta')]);
+    const keys = state.files.map((file) => file.key);
+    expect(keys.every((key) => typeof key === 'string' && key.length > 0)).toBe(true);
+    expect(new Set(keys).size).toBe(2);
+    expect(keys).not.toContain(run([added('Ta')]).files[0].key);
   });
 
   it('keeps the active sheet when another one is renamed', () => {

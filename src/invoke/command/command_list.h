@@ -124,9 +124,14 @@ struct TableNameChangeCall {
 struct QueryConsoleCall {
   static constexpr std::string_view kName = "invoke_query_console";
   std::string query;
-  bool read(ArgReader& r) { return r.text("query", query); }
+  // true: the answer is an object that also names the tables the statement wrote.
+  std::optional<bool> with_changes;
+  bool read(ArgReader& r) {
+    return r.text("query", query) && r.optional_boolean("withChanges", with_changes);
+  }
   Answer run(const Request& q) const {
-    return invoke_query_console(q.manager(), query, q.console_ticket);
+    return invoke_query_console(q.manager(), query, q.console_ticket,
+                                with_changes.value_or(false));
   }
 };
 

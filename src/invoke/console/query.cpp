@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "invoke/commands.h"
+#include "invoke/console/written_tables.h"
 #include "invoke/page/page_cache.h"
 #include "invoke/sql/json_text.h"
 #include "invoke/sql/statement_rules.h"
@@ -77,10 +80,12 @@ std::string too_large_text(std::uint64_t rows) {
 
 }  // namespace
 
-Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64_t ticket) {
+Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64_t ticket,
+                            bool with_changes) {
   StatementStop& stops = db.conn->stops();
   if (ticket == 0) ticket = stops.draw();
-  std::string json = "[";
+  std::string json = with_changes ? "{\"rows\":[" : "[";
+  std::set<std::string> written;
   std::uint64_t rows = 0;
   Status ran = Status::ok();
   {
@@ -92,7 +97,12 @@ Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64
         ran = Status::error(sqlite3_errstr(SQLITE_INTERRUPT));
       } else {
         StatementHandle stmt;
-        ran = compile_one(connection, query, stmt);
+        {
+          // The authorizer is asked while the statement is compiled, triggers included.
+          const WrittenTables watch(connection);
+          ran = compile_one(connection, query, stmt);
+          if (ran) written = watch.names();
+        }
         if (ran) {
           const int columns = stmt != nullptr ? sqlite3_column_count(stmt.get()) : 0;
           ran = step_rows(connection, stmt.get(), [&](sqlite3_stmt* row) {
@@ -121,6 +131,11 @@ Answer invoke_query_console(DbManager& db, const std::string& query, std::uint64
   }
   if (!ran) return Answer::reject(ran.message());
   json.push_back(']');
+  if (with_changes) {
+    json.append(",\"changedTables\":");
+    json.append(written_tables_json(written));
+    json.push_back('}');
+  }
   return Answer::json(std::move(json));
 }
 

@@ -12,6 +12,7 @@
 #include "db_manager/database_files.h"
 #include "invoke/commands.h"
 #include "invoke/export/file.h"
+#include "invoke/export/running_exports.h"
 #include "invoke/export/target_guard.h"
 #include "invoke/sql/statement_rules.h"
 #include "invoke/sql/text.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kFinishEvent = "emit-finish";
+constexpr const char* kStoppedText = "the export was stopped because the program is ending";
 
 bool is_upper_utf8(std::string_view text) {
   constexpr std::string_view kUtf8 = "UTF-8";
@@ -191,6 +193,7 @@ Status write_rows(sqlite3* db, const ExportJob& job, ExportFile& file) {
   RowWriter writer(job, file, std::move(picks));
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    if (export_stop_requested()) return Status::error(kStoppedText);
     if (Status written = writer.write(stmt.get()); !written) return written;
   }
   if (rc != SQLITE_DONE) return Status::error(error_text(db, rc));
@@ -298,9 +301,11 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
     return fail(refused);
   }
 
+  RunningExport running;
   Result<ExportFile> created = ExportFile::create(job.filename);
   if (!created) return fail(created.status());
   ExportFile file = std::move(created).value();
+  running.track(file.temporary_path());
   if (job.write_bom) {
     file.buffer().append(kByteOrderMark);
     if (Status written = file.flush(); !written) return fail(written);
@@ -309,7 +314,8 @@ void export_worker(ConnectionHandle conn, WindowRef window, ExportJob job) {
   Status outcome = Status::ok();
   {
     LockedConnection locked = conn->lock_for_worker();
-    outcome = write_rows(locked.db(), job, file);
+    outcome =
+        export_stop_requested() ? Status::error(kStoppedText) : write_rows(locked.db(), job, file);
     // Again before the target is replaced, under the lock: a switch may have made the target a
     // file of the working database meanwhile, or an import may have opened it.
     if (outcome) outcome = refuse_protected_target(job.filename, database_file_name(locked.db()));

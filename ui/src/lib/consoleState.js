@@ -74,18 +74,22 @@ export async function stopConsoleQuery({ invoke, log }) {
   }
 }
 
-// One run of `text`: sends it unchanged (not trimmed), reports the answer with the time it took,
-// and always reports when the call has settled. A rejection adds no answer; its text goes to
+// One run of `text`: sends it unchanged (not trimmed), reports the answer with the time it took
+// and, through onChanged(tables), the tables that the statement wrote (the native side names
+// them), and always reports when the call has settled. A rejection adds no answer; its text goes to
 // the web view's console and to onFailure. Resolves once the call has settled; never rejects.
-export async function runConsoleQuery(text, { invoke, now, onStart, onAnswer, onFailure, onSettled, log }) {
+export async function runConsoleQuery(text, { invoke, now, onStart, onAnswer, onChanged, onFailure, onSettled, log }) {
   if (!isRunnable(text)) {
     return;
   }
   onStart();
   const t0 = now();
   try {
-    const answer = await invoke('invoke_query_console', { query: text });
-    onAnswer(answer, Math.max(0, Math.round(now() - t0)));
+    const answer = await invoke('invoke_query_console', { query: text, withChanges: true });
+    const rows = Array.isArray(answer) ? answer : (answer?.rows ?? []);
+    onAnswer(rows, Math.max(0, Math.round(now() - t0)));
+    const changed = Array.isArray(answer) ? [] : (answer?.changedTables ?? []);
+    if (changed.length > 0) onChanged?.(changed);
   } catch (error) {
     log('クエリ実行エラー:', error);
     onFailure?.(String(error?.message ?? error));

@@ -12,6 +12,8 @@ export const initialSheetState = Object.freeze({
   // (a key of FAILURE_LEADS) says what failed, `message` is the core's own text.
   errors: [],
   nextErrorId: 1,
+  // Each entry's `key`: given when it is added and kept by a rename of its table.
+  nextKey: 1,
 });
 
 // Whenever the list is not empty and the active table names none of its entries, the first
@@ -54,7 +56,9 @@ function pushError(state, error) {
 
 // A failed sheet keeps its failure when the "emit-open" that always follows an import arrives.
 function markLoaded(sheets, table) {
-  return sheets.map((sheet) => (sheet.table === table && sheet.status !== 'failed' ? { ...sheet, status: 'loaded' } : sheet));
+  return sheets.map((sheet) =>
+    sheet.table === table && sheet.status !== 'failed' ? { ...sheet, status: 'loaded' } : sheet,
+  );
 }
 
 // A sheet whose import or building failed: shown as failed, with the reason, and takes no edit.
@@ -89,6 +93,7 @@ export function sheetListReducer(state, action) {
       const status = failure ? 'failed' : early ? 'loaded' : action.status;
       // `path`: the file being imported, which tells its failure from a failed export.
       const entry = {
+        key: `sheet-${state.nextKey}`,
         table: action.table,
         name: action.name,
         status,
@@ -99,9 +104,8 @@ export function sheetListReducer(state, action) {
       const importAction = action.path || action.status === 'loading' ? 'read' : 'create';
       return {
         ...next,
-        openedEarly: early
-          ? state.openedEarly.filter((table) => table !== action.table)
-          : state.openedEarly,
+        nextKey: state.nextKey + 1,
+        openedEarly: early ? state.openedEarly.filter((table) => table !== action.table) : state.openedEarly,
         errors: failure
           ? state.errors.map((error) =>
               // Named now, and known as the failure of its import.
@@ -130,10 +134,17 @@ export function sheetListReducer(state, action) {
         // same record: a new one would make its view load again and throw away the edits not
         // applied yet, and a sheet still importing must go on loading.
         const ends = entry.status !== 'failed' && (kind === 'read' ? entry.status === 'loading' : kind === 'create');
-        const next = ends && !action.action ? withSheets(state, markFailed(state.files, table, action.message ?? '')) : state;
+        const next =
+          ends && !action.action ? withSheets(state, markFailed(state.files, table, action.message ?? '')) : state;
         // The payload of an import and of an export look alike; a failed export keeps its
         // target's name beside the sheet's so that the user can tell which one failed.
-        return pushError(next, { table, name: entry.name, file: action.file ?? '', message: action.message, action: kind });
+        return pushError(next, {
+          table,
+          name: entry.name,
+          file: action.file ?? '',
+          message: action.message,
+          action: kind,
+        });
       }
       return pushError(state, {
         table,
@@ -146,7 +157,12 @@ export function sheetListReducer(state, action) {
     case 'notice':
       // A finished step the user should know of (a quick save and where it went), shown in the
       // same place as the failures.
-      return pushError(state, { name: action.name ?? '', file: action.file ?? '', message: action.message ?? '', tone: 'info' });
+      return pushError(state, {
+        name: action.name ?? '',
+        file: action.file ?? '',
+        message: action.message ?? '',
+        tone: 'info',
+      });
     case 'dismissError':
       return { ...state, errors: state.errors.filter((error) => error.id !== action.id) };
     case 'update': {
@@ -156,8 +172,7 @@ export function sheetListReducer(state, action) {
     }
     case 'activate': {
       // A function chooses from the latest list (a close picks the first remaining sheet).
-      const table =
-        typeof action.table === 'function' ? action.table(state.files, state.active) : action.table;
+      const table = typeof action.table === 'function' ? action.table(state.files, state.active) : action.table;
       return { ...state, active: applyListRule(state.files, table) };
     }
     default:

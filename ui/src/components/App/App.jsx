@@ -1,12 +1,22 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { ToastContainer } from 'react-bootstrap';
-import { closeWindow, getVersion, invoke, onCloseRequested, onFileDrop, openDialog, setTitle } from '../../client/index.js';
+import {
+  closeWindow,
+  getVersion,
+  invoke,
+  onCloseRequested,
+  onFileDrop,
+  openDialog,
+  setTitle,
+} from '../../client/index.js';
 import { useEvent, useSubscription } from '../../hooks/useEvent.js';
 import { createdSheetName, fileNameFromPath } from '../../lib/names.js';
 import { initialSheetState, sheetListReducer } from '../../lib/sheetList.js';
 import { installKeyPolicy } from '../../lib/keyPolicy.js';
 import { installDialogTabTrap } from '../../lib/gridKeys.js';
 import { closeQuestion } from '../../lib/closeQuestion.js';
+import { listenToConsole } from '../../lib/consoleNews.js';
+import { consoleChange, emptyWork, workReducer } from '../../lib/unsavedWork.js';
 import CloseQuestionDialog from './CloseQuestionDialog.jsx';
 import StartScreen from '../StartScreen.jsx';
 import SheetTabs from '../SheetTabs/SheetTabs.jsx';
@@ -35,28 +45,24 @@ export default function App() {
     [],
   );
 
-  // What closing the window would lose: per table, the batches not applied, and the tables
-  // whose applied changes (in memory) were neither exported whole nor saved since.
-  const [pendingTables, setPendingTables] = useState({});
-  const unsavedRef = useRef(new Set());
+  // The one record of what would be lost, by sheet key (see unsavedWork.js).
+  const [work, dispatchWork] = useReducer(workReducer, emptyWork);
   // Exports on their way, oldest first: the next "emit-finish" ends the first one.
   const exportsRef = useRef([]);
-  const onPending = useCallback((table, count) => {
-    setPendingTables((prev) => {
-      if ((prev[table] ?? 0) === count) return prev;
-      const next = { ...prev };
-      if (count > 0) next[table] = count;
-      else delete next[table];
-      return next;
-    });
-  }, []);
-  const onApplied = useCallback((table) => unsavedRef.current.add(table), []);
-  const onExported = useCallback((table, path, { notice = false } = {}) => {
-    exportsRef.current.push({ table, path, notice });
+  const onPending = useCallback((key, count) => dispatchWork({ type: 'pending', key, count }), []);
+  const onEditing = useCallback((key, open) => dispatchWork({ type: 'editing', key, open }), []);
+  const onApplied = useCallback((key) => dispatchWork({ type: 'applied', key }), []);
+  // `whole`: the export writes every row, so once written the file holds the sheet; `notice`:
+  // the text shown when it is written.
+  const onExported = useCallback((key, path, { notice = null, whole = true } = {}) => {
+    exportsRef.current.push({ key, path, notice });
+    dispatchWork({ type: 'exportStarted', key, path, whole, notice });
   }, []);
   const [closeAsk, setCloseAsk] = useState(null);
-  const stateRef = useRef({ files, pendingTables, status });
-  stateRef.current = { files, pendingTables, status };
+  // Set when the user chose to close once the running exports are written.
+  const [closeAfterExports, setCloseAfterExports] = useState(false);
+  const stateRef = useRef({ files, work, status });
+  stateRef.current = { files, work, status };
 
   const openPath = useCallback((path) => {
     invoke('invoke_open', { file: path }).then(
@@ -95,22 +101,34 @@ export default function App() {
 
   // A closed sheet has nothing left to lose.
   useEffect(() => {
-    const open = new Set(files.map((file) => file.table));
-    for (const table of unsavedRef.current) if (!open.has(table)) unsavedRef.current.delete(table);
-    setPendingTables((prev) => {
-      const gone = Object.keys(prev).filter((table) => !open.has(table));
-      if (gone.length === 0) return prev;
-      const next = { ...prev };
-      for (const table of gone) delete next[table];
-      return next;
-    });
+    dispatchWork({ type: 'keep', keys: files.map((sheet) => sheet.key ?? sheet.table) });
   }, [files]);
 
   // A switch of the storage mode copies the whole database: the file holds every change, and
   // in memory again the file still does.
+  const modeRef = useRef(status.isInFileBase);
   useEffect(() => {
-    unsavedRef.current.clear();
+    if (modeRef.current === status.isInFileBase) return;
+    modeRef.current = status.isInFileBase;
+    dispatchWork({ type: 'switched' });
   }, [status.isInFileBase]);
+
+  useEffect(() => {
+    if (closeAfterExports && work.exports.length === 0) {
+      setCloseAfterExports(false);
+      closeWindow().catch((error) => console.error('ウィンドウを閉じられません:', error));
+    }
+  }, [closeAfterExports, work.exports.length]);
+
+  // The console window tells of its statements: running, and the tables they wrote.
+  useEffect(
+    () =>
+      listenToConsole((message) => {
+        if (message.type === 'running') dispatchWork({ type: 'consoleRunning', running: message.running });
+        else if (message.type === 'changed') dispatchWork(consoleChange(stateRef.current.files, message.tables));
+      }),
+    [],
+  );
 
   // A new tabs view starts with nothing selected.
   useEffect(() => {
@@ -122,14 +140,20 @@ export default function App() {
   });
   const openedRef = useEvent('emit-open', (event) => dispatch({ type: 'opened', table: event.payload }));
   useEvent('emit-finish', () => {
+    // A failed export still sends "emit-finish", right after its "emit-error".
+    const failedAt = exportsRef.current.findIndex((e) => e.failed);
+    if (failedAt >= 0) {
+      const [failedExport] = exportsRef.current.splice(failedAt, 1);
+      dispatchWork({ type: 'exportFailed', path: failedExport.path });
+      return;
+    }
     const done = exportsRef.current.shift();
-    if (!done) return;
-    unsavedRef.current.delete(done.table);
-    if (done.notice) dispatch({ type: 'notice', name: 'CSVを保存しました', message: done.path });
+    dispatchWork({ type: 'exportFinished', path: done?.path });
+    if (done?.notice) dispatch({ type: 'notice', name: done.notice, message: done.path });
   });
   useSubscription(onCloseRequested, () => {
-    const { files: list, pendingTables: pending, status: now } = stateRef.current;
-    const ask = closeQuestion(list, pending, now.isInFileBase ? new Set() : unsavedRef.current);
+    const { files: list, work: now, status: mode } = stateRef.current;
+    const ask = closeQuestion(list, now, { inFile: mode.isInFileBase });
     if (ask) setCloseAsk(ask);
     else closeWindow().catch((error) => console.error('ウィンドウを閉じられません:', error));
   });
@@ -137,7 +161,7 @@ export default function App() {
     const payload = event.payload ?? {};
     // A failed export leaves the sheet as unsaved as it was.
     const at = exportsRef.current.findIndex((e) => payload.file && e.path === payload.file);
-    if (at >= 0) exportsRef.current.splice(at, 1);
+    if (at >= 0) exportsRef.current[at] = { ...exportsRef.current[at], failed: true };
     dispatch({
       type: 'failed',
       table: payload.table ?? '',
@@ -204,8 +228,9 @@ export default function App() {
           errors={errors}
           onDismissError={dismissError}
           onError={reportError}
-          pendingTables={pendingTables}
+          work={work}
           onPending={onPending}
+          onEditing={onEditing}
           onApplied={onApplied}
           onExported={onExported}
         />
@@ -213,6 +238,10 @@ export default function App() {
       <CloseQuestionDialog
         ask={closeAsk}
         onKeep={() => setCloseAsk(null)}
+        onWait={() => {
+          setCloseAsk(null);
+          setCloseAfterExports(true);
+        }}
         onClose={() => {
           setCloseAsk(null);
           closeWindow().catch((error) => console.error('ウィンドウを閉じられません:', error));

@@ -7,6 +7,9 @@ import { failureLead } from '../../lib/failureText.js';
 import { tabLabels } from '../../lib/names.js';
 import { activeAfterRemoval } from '../../lib/sheetList.js';
 import { quickSave } from '../../lib/quickSave.js';
+import { tabCloseQuestion } from '../../lib/closeQuestion.js';
+import { writtenNotice } from '../../lib/writeQuestion.js';
+import { emptyWork } from '../../lib/unsavedWork.js';
 import { revealTab } from '../../lib/tabStrip.js';
 import { isQuickSaveKey } from '../../lib/shortcuts.js';
 import SheetView from '../SheetView/SheetView.jsx';
@@ -15,6 +18,7 @@ import StatusBar from '../StatusBar/StatusBar.jsx';
 import NewSheetDialog from '../NewSheetDialog.jsx';
 import LoadingToasts from './LoadingToasts.jsx';
 import ErrorToasts from '../ErrorToasts.jsx';
+import CloseQuestionDialog from '../App/CloseQuestionDialog.jsx';
 
 function tip(id, text) {
   return <Tooltip id={id}>{text}</Tooltip>;
@@ -33,8 +37,9 @@ export default function SheetTabs({
   errors = [],
   onDismissError = () => {},
   onError = () => {},
-  pendingTables = {},
+  work = emptyWork,
   onPending = () => {},
+  onEditing = () => {},
   onApplied = () => {},
   onExported = () => {},
 }) {
@@ -44,6 +49,12 @@ export default function SheetTabs({
   // fills it, so the close is carried out once the sheet has finished (or failed).
   const [closing, setClosing] = useState([]);
   const navRef = useRef(null);
+  // The question before a tab closes whose sheet holds work that lives only in memory.
+  const [tabAsk, setTabAsk] = useState(null);
+  const workRef = useRef(work);
+  workRef.current = work;
+  const inFileRef = useRef(status.isInFileBase);
+  inFileRef.current = status.isInFileBase;
   // The mounted views by table: what closing a sheet asks of its view first.
   const viewsRef = useRef(new Map());
   const registerView = useCallback((table, api) => {
@@ -72,7 +83,14 @@ export default function SheetTabs({
     }
     const clickedSheets = files;
     const clickedActive = active;
-    const close = () => removeSheet(sheet.table, clickedSheets, clickedActive);
+    const remove = () => removeSheet(sheet.table, clickedSheets, clickedActive);
+    // Then what the record holds of it beyond the view: changes applied or made in the console
+    // that only memory holds.
+    const close = () => {
+      const ask = tabCloseQuestion(sheet, workRef.current, { inFile: inFileRef.current });
+      if (ask) setTabAsk({ ...ask, close: remove });
+      else remove();
+    };
     // A sheet with edits not applied is asked about, in its own view, which is mounted (shown
     // or kept hidden) for as long as it holds them.
     const view = viewsRef.current.get(sheet.table);
@@ -109,7 +127,16 @@ export default function SheetTabs({
       // A sheet whose file could not be read has nothing to save.
       if (shown?.status === 'failed') return;
       savingRef.current = true;
-      quickSave(shown, { onError, onSaved: (table, path) => onExported(table, path, { notice: true }) }).finally(() => {
+      // Edits pending are applied first, left out, or the save is not made, as the user chooses.
+      const view = viewsRef.current.get(shown?.table);
+      (async () => {
+        const written = (await view?.beforeWrite?.()) ?? 'none';
+        if (written === 'cancel') return;
+        await quickSave(shown, {
+          onError,
+          onSaved: (_, path) => onExported(shown.key ?? shown.table, path, { notice: writtenNotice('save', written) }),
+        });
+      })().finally(() => {
         savingRef.current = false;
       });
     };
@@ -139,7 +166,7 @@ export default function SheetTabs({
   const labels = tabLabels(files.map((file) => file.name));
 
   // The active sheet's view, and hidden behind it the views of sheets whose edits are not applied.
-  const mounted = files.filter((sheet) => sheet.table === active || pendingTables[sheet.table] > 0);
+  const mounted = files.filter((sheet) => sheet.table === active || work.sheets[sheet.key ?? sheet.table]?.pending > 0);
 
   // The sheet menu is never taller than the window and scrolls; it opens with the active sheet
   // in view.
@@ -167,6 +194,8 @@ export default function SheetTabs({
                   setStatus={setStatus}
                   isActive={sheet.table === active}
                   onPending={onPending}
+                  onEditing={onEditing}
+                  consoleRunning={work.consoleRunning}
                   registerView={registerView}
                   onApplied={onApplied}
                   onExported={onExported}
@@ -224,7 +253,9 @@ export default function SheetTabs({
                   placement="top"
                   overlay={tip(
                     `tooltip-add-file-${index + 1}`,
-                    sheet.status === 'failed' ? `${sheet.name}: ${failureLead(sheet.path ? 'read' : 'create')}` : sheet.name,
+                    sheet.status === 'failed'
+                      ? `${sheet.name}: ${failureLead(sheet.path ? 'read' : 'create')}`
+                      : sheet.name,
                   )}
                 >
                   <Nav.Link
@@ -265,7 +296,21 @@ export default function SheetTabs({
           </Nav>
         </div>
       </div>
-      <StatusBar status={status} setStatus={setStatus} files={files} onError={onError} />
+      <StatusBar
+        status={status}
+        setStatus={setStatus}
+        files={files}
+        onError={onError}
+        consoleRunning={work.consoleRunning}
+      />
+      <CloseQuestionDialog
+        ask={tabAsk}
+        onKeep={() => setTabAsk(null)}
+        onClose={() => {
+          tabAsk?.close();
+          setTabAsk(null);
+        }}
+      />
       <NewSheetDialog show={showNewSheet} onHide={() => setShowNewSheet(false)} onCreateSheet={createSheet} />
       <LoadingToasts files={files}>
         <ErrorToasts errors={errors} onClose={onDismissError} />

@@ -1,14 +1,16 @@
-// One sheet as a paged grid under its toolbar. Loading and paging, the grid, editing, search,
-// the apply and its guard, the export, the table settings, the keys and the focus after the
-// dialogs live in their own hooks beside this file; this component wires them to the toolbar,
-// the dialogs and the window.
+// One sheet as a paged grid under its toolbar. Loading and paging, the grid, editing, the open
+// cell editor, search, the apply and its guard, the reload after another import's first rows,
+// the export, the table settings, the keys and the focus after the dialogs live in their own
+// hooks beside this file; this component wires them to the toolbar, the dialogs and the window.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { invoke } from '../../client/index.js';
 import { applySortFilter } from '../../lib/columnSettings.js';
+import { stopConsoleQuery } from '../../lib/consoleState.js';
 import { openSqlConsole } from '../../lib/consoleWindow.js';
 import { coreText, failureLead } from '../../lib/failureText.js';
 import { lastOffset, nextOffset, prevOffset } from '../../lib/paging.js';
-import { useEvent } from '../../hooks/useEvent.js';
 import AdvancedSettingsDialog from '../AdvancedSettingsDialog.jsx';
+import ConsoleWaitNote from '../ConsoleWaitNote.jsx';
 import ExportDialog from '../ExportDialog.jsx';
 import LoadingOverlay from '../LoadingOverlay.jsx';
 import SearchBar from '../SearchBar.jsx';
@@ -22,7 +24,9 @@ import { useColumnSettings } from './useColumnSettings.js';
 import { useFocusAfterDialogs } from './useFocusAfterDialogs.js';
 import { useGridEditing } from './useGridEditing.js';
 import { useGridKeyboard } from './useGridKeyboard.js';
+import { useImportReload } from './useImportReload.js';
 import { useLoadingLock } from './useLoadingLock.js';
+import { useOpenEditor } from './useOpenEditor.js';
 import { usePendingQuestion } from './usePendingQuestion.js';
 import { useSearch } from './useSearch.js';
 import { useSheetExport } from './useSheetExport.js';
@@ -34,7 +38,14 @@ import { useTableSettings } from './useTableSettings.js';
 const GRID_AREA = { width: '100vw', height: 'calc(100vh - (32px + 20px + 48px))', overflow: 'hidden' };
 
 // Over the grid area, below the toolbar, clear of the grid's headers.
-const FAILURE_NOTE = { position: 'absolute', top: 90, left: '50%', transform: 'translateX(-50%)', zIndex: 150, maxWidth: '80vw' };
+const FAILURE_NOTE = {
+  position: 'absolute',
+  top: 90,
+  left: '50%',
+  transform: 'translateX(-50%)',
+  zIndex: 150,
+  maxWidth: '80vw',
+};
 
 const LOADING_NOTE = {
   position: 'absolute',
@@ -47,16 +58,21 @@ const LOADING_NOTE = {
 // `status` is the tabs view's record; the view only replaces its `selected` field.
 // The tabs view keeps a view mounted, hidden (`isActive` false), while it holds edits not yet
 // applied, so that they outlive a switch to another sheet with their undo and redo history.
-// onPending(table, count) follows the count of pending batches; registerView(table, api) hands
-// the tabs view what it needs to ask before closing the sheet (api.guard) or null when the view
-// goes; onApplied(table) tells of an apply that reached the table, onExported(table) of an
-// export of the whole sheet that was started; onError(error) shows a failure to the user.
+// The sheet is told to the owner by its `key`, which a rename keeps: onPending(key, count)
+// follows the count of pending batches, onEditing(key, open) an open cell editor;
+// registerView(table, api) hands the tabs view what it needs to ask before closing or saving
+// the sheet (api.guard, api.beforeWrite) or null when the view goes; onApplied(key) tells of
+// an apply that reached the table, onExported(key, path, { whole, notice }) of an export that
+// was started; onError(error) shows a failure to the user. `consoleRunning`: a console statement
+// runs, so a command of this view may be waiting for it.
 export default function SheetView({
   file,
   setFiles,
   setStatus,
   isActive = true,
   onPending = () => {},
+  onEditing = () => {},
+  consoleRunning = false,
   registerView = () => {},
   onApplied = () => {},
   onExported = () => {},
@@ -90,11 +106,17 @@ export default function SheetView({
   const sheetRef = useRef(file);
   sheetRef.current = file;
   const lockWhileLoading = useLoadingLock({ hotRef, sheet: file, sheetRef });
-  const onPendingChange = useCallback((count) => {
-    setPendingCount(count);
-    onPendingRef.current(sheetRef.current.table, count);
-    setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
-  }, []);
+  const keyOf = useCallback(() => sheetRef.current.key ?? sheetRef.current.table, []);
+  const onEditingRef = useRef(onEditing);
+  onEditingRef.current = onEditing;
+  const onPendingChange = useCallback(
+    (count) => {
+      setPendingCount(count);
+      onPendingRef.current(keyOf(), count);
+      setRowCount(hotRef.current ? hotRef.current.countRows() : 0);
+    },
+    [keyOf],
+  );
   const onErrorRef = useRef(onError);
   onErrorRef.current = onError;
   const onPasteCut = useCallback((count) => {
@@ -104,12 +126,14 @@ export default function SheetView({
       message: `右端の列より右にある ${count} 個の値は貼り付けていません。`,
     });
   }, []);
-  const editing = useGridEditing({ hotRef, onPendingChange, onPasteCut });
+  const openEditor = useOpenEditor(hotRef, (open) => onEditingRef.current(keyOf(), open));
+  const editing = useGridEditing({ hotRef, onPendingChange, onPasteCut, onEditorOpened: openEditor.watch });
   const search = useSearch(hotRef);
   const loaderRef = useRef(null);
   const { ask, question } = usePendingQuestion();
-  const { apply, guard, hasPending } = useApplyGuard({
+  const { apply, guard, hasPending, beforeWrite } = useApplyGuard({
     editing,
+    hotRef,
     sheetRef,
     loaderRef,
     overlay,
@@ -124,9 +148,9 @@ export default function SheetView({
   }, []);
 
   useEffect(() => {
-    registerView(file.table, { guard, hasPending });
+    registerView(file.table, { guard, hasPending, beforeWrite });
     return () => registerView(file.table, null);
-  }, [file.table, guard, hasPending, registerView]);
+  }, [file.table, guard, hasPending, beforeWrite, registerView]);
 
   const openFilter = useCallback((entry) => {
     setFilterColumn(entry);
@@ -188,6 +212,7 @@ export default function SheetView({
     selectionRef,
     hasPending,
     onFailed: onLoadFailed,
+    whenEditorClosed: openEditor.whenClosed,
   });
   loaderRef.current = loader;
   const { offset, pageSize, total, filteredTotal, goTo } = loader;
@@ -200,16 +225,14 @@ export default function SheetView({
     grid.refreshColumns();
   }, [columns, grid]);
 
-  // Any import's first rows reload the shown page, unless that would drop edits not applied.
-  useEvent('emit-first', () => {
-    if (!hasPending()) loaderRef.current?.loadPage();
-  });
+  useImportReload({ loaderRef, hasPending, whenEditorClosed: openEditor.whenClosed });
   const { exportSheet, showToast, hideToast } = useSheetExport({
     sheet: file,
     columnsRef,
     pageSize,
     offset,
     sessionRef: editing.sessionRef,
+    beforeWrite,
     onExported,
     onError,
   });
@@ -228,7 +251,15 @@ export default function SheetView({
     [filterColumn, setColumns, reloadNextFrame, guard],
   );
 
-  const applySettings = useTableSettings({ sheet: file, sheetRef, setColumns, setFiles, reloadNextFrame, guard, onError });
+  const applySettings = useTableSettings({
+    sheet: file,
+    sheetRef,
+    setColumns,
+    setFiles,
+    reloadNextFrame,
+    guard,
+    onError,
+  });
 
   const activeRef = useRef(isActive);
   activeRef.current = isActive;
@@ -282,13 +313,22 @@ export default function SheetView({
       />
       <div ref={gridAreaRef} className="sheet-grid" style={GRID_AREA} />
       {loadFailure !== null && (
-        <div className="alert alert-danger page-load-failure" role="alert" style={FAILURE_NOTE} data-testid="page-load-failure">
+        <div
+          className="alert alert-danger page-load-failure"
+          role="alert"
+          style={FAILURE_NOTE}
+          data-testid="page-load-failure"
+        >
           <div className="fw-bold">{failureLead('load')}</div>
           <div className="text-break">{loadFailure}</div>
         </div>
       )}
       {file.status === 'loading' && (
-        <div style={LOADING_NOTE} className="badge bg-warning text-dark loading-edit-note" data-testid="loading-edit-note">
+        <div
+          style={LOADING_NOTE}
+          className="badge bg-warning text-dark loading-edit-note"
+          data-testid="loading-edit-note"
+        >
           読み込み中のため編集できません
         </div>
       )}
@@ -318,7 +358,13 @@ export default function SheetView({
       />
       <ExportToast isShow={showToast && isActive} onClose={hideToast} />
       <PendingChangesDialog ask={ask} />
-      {overlayCount > 0 && isActive && <LoadingOverlay />}
+      {overlayCount > 0 && isActive && (
+        <LoadingOverlay>
+          {consoleRunning && (
+            <ConsoleWaitNote onStop={() => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) })} />
+          )}
+        </LoadingOverlay>
+      )}
     </div>
   );
 }

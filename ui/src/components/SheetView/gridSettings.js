@@ -26,7 +26,7 @@ export const CONTEXT_MENU_ITEMS = {
 // view: { entry(origin), ordinalAt(row), isHighlighted(row, col), onSort(origin, order),
 // onFilter(origin), onColumnMove(movedOrigins, targetOrigin), onColumnResize(origin, width),
 // onSelectionEnd(), onMenu(key, selection), takesKey(event), edit: { beforeChange, afterChange,
-// beforePaste, afterCreateRow, beforeRemoveRow } }
+// beforePaste, afterCreateRow, beforeRemoveRow, afterBeginEditing } }
 // widths: the shown columns' widths, given at creation so the grid is drawn once at its final
 // widths (an array also switches the mouse resizing on).
 export function gridSettings(data, columns, view, widths = true) {
@@ -78,6 +78,7 @@ export function gridSettings(data, columns, view, widths = true) {
     beforeChange: (changes, source) => view.edit.beforeChange(changes, source),
     afterChange: (changes, source) => view.edit.afterChange(changes, source),
     beforePaste: (data, ranges) => view.edit.beforePaste(data, ranges),
+    afterBeginEditing: () => view.edit.afterBeginEditing?.(),
     afterCreateRow: (index, amount, source) => view.edit.afterCreateRow(index, amount, source),
     beforeRemoveRow: (index, amount, rows, source) => view.edit.beforeRemoveRow(index, amount, source),
     afterGetColumnHeaderRenderers(renderers) {

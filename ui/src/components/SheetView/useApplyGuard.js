@@ -3,9 +3,9 @@ import { useCallback, useRef } from 'react';
 import { invoke } from '../../client/index.js';
 
 // `sheetRef` holds the shown sheet's record, `loaderRef` the page loader, `question(name, count)`
-// asks the user (see usePendingQuestion). onApplied(table) tells of an apply that reached the
-// table, onError(failure) shows a failure to the user.
-export function useApplyGuard({ editing, sheetRef, loaderRef, overlay, question, onApplied, onError }) {
+// asks the user (see usePendingQuestion). onApplied(key) tells of an apply that reached the
+// table, by the sheet's key, which a rename keeps; onError(failure) shows a failure to the user.
+export function useApplyGuard({ editing, hotRef, sheetRef, loaderRef, overlay, question, onApplied, onError }) {
   const { sessionRef, settleApplied } = editing;
   const applyingRef = useRef(null);
   const hasPending = useCallback(() => !!sessionRef.current?.hasPending(), [sessionRef]);
@@ -34,7 +34,7 @@ export function useApplyGuard({ editing, sheetRef, loaderRef, overlay, question,
           overlay.hide();
           return false;
         }
-        onApplied(table);
+        onApplied(sheetRef.current.key ?? table);
         try {
           // The page load starts a new session: the lists are emptied and the undo history with it.
           if (reload) await loaderRef.current?.loadPage();
@@ -74,5 +74,19 @@ export function useApplyGuard({ editing, sheetRef, loaderRef, overlay, question,
     [sessionRef, sheetRef, question, apply],
   );
 
-  return { apply, guard, hasPending };
+  // Before the sheet is written to a file while edits are pending: apply them first, write what
+  // is stored, or write nothing. An open editor is committed first, so its text counts too.
+  // Resolves "none" (nothing pending), "apply", "stored" or "cancel".
+  const beforeWrite = useCallback(async () => {
+    const editor = hotRef.current?.getActiveEditor?.();
+    if (editor?.isOpened?.()) editor.finishEditing();
+    if (applyingRef.current) await applyingRef.current;
+    const session = sessionRef.current;
+    if (!session || !session.hasPending()) return 'none';
+    const choice = await question(sheetRef.current.name, session.pending.length, { writing: true });
+    if (choice === 'apply') return (await apply()) ? 'apply' : 'cancel';
+    return choice === 'discard' ? 'stored' : 'cancel';
+  }, [hotRef, sessionRef, sheetRef, question, apply]);
+
+  return { apply, guard, hasPending, beforeWrite };
 }

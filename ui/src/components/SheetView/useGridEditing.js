@@ -32,8 +32,11 @@ function usePastedText() {
   return textRef;
 }
 
-// onPasteCut(count): a paste left `count` values out, right of the grid's last column.
-export function useGridEditing({ hotRef, onPendingChange, onPasteCut = () => {} }) {
+// onPasteCut(count): a paste left `count` values out, right of the grid's last column;
+// onEditorOpened(): the grid opened a cell editor.
+export function useGridEditing({ hotRef, onPendingChange, onPasteCut = () => {}, onEditorOpened = () => {} }) {
+  const onEditorOpenedRef = useRef(onEditorOpened);
+  onEditorOpenedRef.current = onEditorOpened;
   const sessionRef = useRef(null);
   const pastedTextRef = usePastedText();
   const onPasteCutRef = useRef(onPasteCut);
@@ -130,6 +133,9 @@ export function useGridEditing({ hotRef, onPendingChange, onPasteCut = () => {} 
         if (block.length === 0 || block[0].length === 0) return false;
         data.splice(0, data.length, ...block);
         return undefined;
+      },
+      afterBeginEditing() {
+        onEditorOpenedRef.current();
       },
       afterCreateRow(index, amount, source) {
         sessionRef.current?.rowsCreated(index, amount, source);

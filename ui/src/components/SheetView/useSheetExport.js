@@ -4,16 +4,20 @@ import { useCallback, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { documentDir, invoke, saveDialog } from '../../client/index.js';
 import { shownColumns } from '../../lib/columnSettings.js';
+import { writtenNotice } from '../../lib/writeQuestion.js';
 import { useEvent } from '../../hooks/useEvent.js';
 
-// onExported(table, path) tells of an export of the whole sheet that was started,
-// onError(failure) shows a failure to the user.
-export function useSheetExport({ sheet, columnsRef, pageSize, offset, sessionRef, onExported, onError }) {
+// beforeWrite() settles the edits pending first (see useApplyGuard); onExported(key, path,
+// { whole, notice }) tells of an export that was started, by the sheet's key, which a rename
+// keeps; onError(failure) shows a failure to the user.
+export function useSheetExport({ sheet, columnsRef, pageSize, offset, sessionRef, beforeWrite, onExported, onError }) {
   const [showToast, setShowToast] = useState(false);
   useEvent('emit-finish', () => setShowToast(false));
 
   const exportSheet = useCallback(
     async (options) => {
+      const written = await beforeWrite();
+      if (written === 'cancel') return;
       let path;
       try {
         const folder = await documentDir();
@@ -44,14 +48,14 @@ export function useSheetExport({ sheet, columnsRef, pageSize, offset, sessionRef
           all: options.all,
           ...(pageIds ? { ids: pageIds } : {}),
         });
-        if (options.all) onExported(sheet.table, path);
+        onExported(sheet.key ?? sheet.table, path, { whole: options.all, notice: writtenNotice('export', written) });
       } catch (error) {
         console.error('エクスポートエラー:', error);
         onError({ name: sheet.name, action: 'export', message: String(error?.message ?? error) });
         setShowToast(false);
       }
     },
-    [sheet.table, sheet.name, columnsRef, pageSize, offset, sessionRef, onExported, onError],
+    [sheet.table, sheet.key, sheet.name, columnsRef, pageSize, offset, sessionRef, beforeWrite, onExported, onError],
   );
 
   const hideToast = useCallback(() => setShowToast(false), []);

@@ -20,6 +20,8 @@ const OVERLAY_DELAY_MS = 200;
 // not drop them, while those the user asks for are asked about by the view first.
 // onFailed(error): a page load, or the description of a sheet that has finished loading, was
 // rejected (its table dropped or renamed through the console, for instance).
+// whenEditorClosed(fn): runs fn once no cell editor is open, so that a load that comes by
+// itself waits for the text being typed instead of closing its editor.
 export function useSheetLoader({
   file,
   columnsRef,
@@ -29,6 +31,7 @@ export function useSheetLoader({
   selectionRef,
   hasPending = () => false,
   onFailed = () => {},
+  whenEditorClosed = (fn) => fn(),
 }) {
   const onFailedRef = useRef(onFailed);
   onFailedRef.current = onFailed;
@@ -185,11 +188,17 @@ export function useSheetLoader({
   // On mount and whenever the sheet's entry is replaced (the import finished, for instance).
   const hasPendingRef = useRef(hasPending);
   hasPendingRef.current = hasPending;
+  const whenEditorClosedRef = useRef(whenEditorClosed);
+  whenEditorClosedRef.current = whenEditorClosed;
   useEffect(() => {
     describe(() =>
-      later(() => {
-        if (!hasPendingRef.current()) loadPageRef.current();
-      }, FIRST_PAGE_DELAY_MS),
+      later(
+        () =>
+          whenEditorClosedRef.current(() => {
+            if (mountedRef.current && !hasPendingRef.current()) loadPageRef.current();
+          }),
+        FIRST_PAGE_DELAY_MS,
+      ),
     );
   }, [file, describe, later]);
 

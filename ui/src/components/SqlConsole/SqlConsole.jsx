@@ -22,6 +22,7 @@ import {
   tabIndexFromKey,
   tabKey,
 } from '../../lib/consoleState.js';
+import { tellMainWindow } from '../../lib/consoleNews.js';
 import ConsoleHeader from './ConsoleHeader.jsx';
 import LoadingOverlay from '../LoadingOverlay.jsx';
 import ResultError from './ResultError.jsx';
@@ -56,24 +57,41 @@ export default function SqlConsole() {
   // Stable, so that the editor's binding and the window's key handler always run the same
   // function. A second run may start while one is under way (Ctrl+Enter is not blocked by
   // `running`): each answer is appended when it arrives.
+  // The main window hears whether any statement of this console still runs.
+  const underWayRef = useRef(0);
   const runQuery = useCallback((text) => {
     return runConsoleQuery(text, {
       invoke: readAnswerAsShown,
       now: () => Date.now(),
-      onStart: () => setRunning(true),
+      onStart: () => {
+        setRunning(true);
+        underWayRef.current += 1;
+        tellMainWindow({ type: 'running', running: true });
+      },
       onAnswer: (answer, elapsedMs) => dispatch({ type: 'answer', answer, elapsedMs }),
+      onChanged: (tables) => tellMainWindow({ type: 'changed', tables }),
       onFailure: (message) => dispatch({ type: 'failed', message }),
-      onSettled: () => setRunning(false),
+      onSettled: () => {
+        setRunning(false);
+        underWayRef.current = Math.max(0, underWayRef.current - 1);
+        if (underWayRef.current === 0) tellMainWindow({ type: 'running', running: false });
+      },
       log: (...args) => console.error(...args),
     });
   }, []);
 
   const runLatest = useCallback(() => runQuery(queryRef.current), [runQuery]);
 
-  const stopQuery = useCallback(
-    () => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) }),
-    [],
-  );
+  // Closing this window ends its statements.
+  useEffect(() => {
+    const gone = () => {
+      if (underWayRef.current > 0) tellMainWindow({ type: 'running', running: false });
+    };
+    window.addEventListener('pagehide', gone);
+    return () => window.removeEventListener('pagehide', gone);
+  }, []);
+
+  const stopQuery = useCallback(() => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) }), []);
 
   const changeText = useCallback((text) => {
     queryRef.current = text;

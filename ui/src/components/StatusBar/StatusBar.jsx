@@ -4,9 +4,13 @@ import { selectionTexts } from '../../lib/selectionFigures.js';
 import { switchStorage } from '../../lib/storageSwitch.js';
 import ModeSwitchDialog from './ModeSwitchDialog.jsx';
 import LoadingOverlay from '../LoadingOverlay.jsx';
+import ConsoleWaitNote from '../ConsoleWaitNote.jsx';
+import { stopConsoleQuery } from '../../lib/consoleState.js';
+import { invoke } from '../../client/index.js';
 
 // The storage mode switch on the left, the figures of the grid's selection on the right.
-export default function StatusBar({ status, setStatus, files, onError = () => {} }) {
+// `consoleRunning`: a console statement runs, so a switch may be waiting for it.
+export default function StatusBar({ status, setStatus, files, onError = () => {}, consoleRunning = false }) {
   const [showDialog, setShowDialog] = useState(false);
   const [switching, setSwitching] = useState(false);
   const texts = useMemo(() => selectionTexts(status.selected), [status]);
@@ -49,7 +53,13 @@ export default function StatusBar({ status, setStatus, files, onError = () => {}
         onApply={apply}
         isInFileBase={status.isInFileBase}
       />
-      {switching && <LoadingOverlay />}
+      {switching && (
+        <LoadingOverlay>
+          {consoleRunning && (
+            <ConsoleWaitNote onStop={() => stopConsoleQuery({ invoke, log: (...args) => console.error(...args) })} />
+          )}
+        </LoadingOverlay>
+      )}
     </>
   );
 }
