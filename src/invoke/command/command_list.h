@@ -130,8 +130,7 @@ struct QueryConsoleCall {
     return r.text("query", query) && r.optional_boolean("withChanges", with_changes);
   }
   Answer run(const Request& q) const {
-    return invoke_query_console(q.manager(), query, q.console_ticket,
-                                with_changes.value_or(false));
+    return invoke_query_console(q.manager(), query, q.console_ticket, with_changes.value_or(false));
   }
 };
 
