@@ -8,7 +8,10 @@ export const GUARDED_RULES = [
 
 export function missingRules(css, rules = GUARDED_RULES) {
   const blocks = [...css.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((m) => [m[1].split(','), m[2].split(';')]);
-  return rules.filter(([selector, declaration]) => !blocks.some(([selectors, body]) => selectors.includes(selector) && body.includes(declaration)));
+  return rules.filter(
+    ([selector, declaration]) =>
+      !blocks.some(([selectors, body]) => selectors.includes(selector) && body.includes(declaration)),
+  );
 }
 
 export function guardStylesheet() {
@@ -21,7 +24,8 @@ export function guardStylesheet() {
       const sheets = Object.values(bundle).filter((file) => file.type === 'asset' && file.fileName.endsWith('.css'));
       const css = sheets.map((file) => String(file.source)).join('\n');
       const missing = missingRules(css);
-      if (missing.length > 0) this.error(`the built stylesheet lost ${missing.map(([s, d]) => `${s}{${d}}`).join(', ')}`);
+      if (missing.length > 0)
+        this.error(`the built stylesheet lost ${missing.map(([s, d]) => `${s}{${d}}`).join(', ')}`);
     },
   };
 }

@@ -6,7 +6,14 @@
 // that opens empty, a result grid that follows the window's size, and the tab of each new
 // answer scrolled into the tab strip.
 import { Key } from 'selenium-webdriver';
-import { activeTitle, consoleWindows, editorText, fruitSheet, openConsole, typeQuery as typeInEditor } from './consoleWindow.mjs';
+import {
+  activeTitle,
+  consoleWindows,
+  editorText,
+  fruitSheet,
+  openConsole,
+  typeQuery as typeInEditor,
+} from './consoleWindow.mjs';
 import { activeTable, cellTexts, check, clickTool, drawn } from './gridPage.mjs';
 
 export const timeout = 90000;
@@ -36,8 +43,7 @@ const gridFit = (app) =>
     const last = rows.length ? rows[rows.length - 1].getBoundingClientRect().bottom : 0;
     const scrolled = document.querySelector('[data-testid="result-grid"] .ht_master .wtHolder').scrollTop;
     return { box: [box.width, box.height, box.top, box.bottom], area: [area.width, area.height], rowsEnd: last, scrolled };`);
-const overlayShown = (app) =>
-  app.exec(`return document.body.textContent.includes('データを処理しています...')`);
+const overlayShown = (app) => app.exec(`return document.body.textContent.includes('データを処理しています...')`);
 
 // Replaces the editor's text by typing, from the editor's tab.
 async function typeQuery(app, query) {
@@ -163,10 +169,16 @@ export const tests = [
       check((await tabTitles(app))[0] === 'SQLエディタ編集中', 'the 編集中 badge');
       check((await textOf(app, '[data-testid="editor-hint"]')) === null, 'the hint over text');
       // The SQL language chunk has been loaded: keywords are coloured apart from names.
-      const tokenClasses = await app.exec(`return Object.fromEntries([...document.querySelectorAll('.monaco-editor .view-lines span span')]
+      const tokenClasses =
+        await app.exec(`return Object.fromEntries([...document.querySelectorAll('.monaco-editor .view-lines span span')]
         .map((s) => [s.textContent.trim(), s.className]))`);
-      check(tokenClasses.SELECT && tokenClasses.FROM === tokenClasses.SELECT && tokenClasses.ordinal && tokenClasses.ordinal !== tokenClasses.SELECT,
-        `tokens ${JSON.stringify(tokenClasses)}`);
+      check(
+        tokenClasses.SELECT &&
+          tokenClasses.FROM === tokenClasses.SELECT &&
+          tokenClasses.ordinal &&
+          tokenClasses.ordinal !== tokenClasses.SELECT,
+        `tokens ${JSON.stringify(tokenClasses)}`,
+      );
       await drawn(app, 'console-editor-with-text');
       await (await app.find('[data-testid="run-button"]')).click();
       const titles = await waitForTabs(app, 2);
@@ -177,12 +189,22 @@ export const tests = [
       check((await textOf(app, '[data-testid="count-badge"]')) === '1件の結果', 'count badge');
       check(/^\d+ms$/.test(await textOf(app, '[data-testid="elapsed-badge"]')), 'elapsed badge');
       const cells = await resultCells(app);
-      check(JSON.stringify(cells) === JSON.stringify([['1', 'apple'], ['2', 'banana'], ['3', '']]), `cells ${JSON.stringify(cells)}`);
+      check(
+        JSON.stringify(cells) ===
+          JSON.stringify([
+            ['1', 'apple'],
+            ['2', 'banana'],
+            ['3', ''],
+          ]),
+        `cells ${JSON.stringify(cells)}`,
+      );
       const headers = await app.exec(
         `return [...document.querySelectorAll('[data-testid="result-grid"] .ht_clone_top th')].map((th) => th.textContent.trim())`,
       );
       check(headers.includes('A') && headers.includes('B'), `column letters ${headers}`);
-      const box = await app.exec(`return [document.querySelector('[data-testid="result-grid"]').getBoundingClientRect().height, innerHeight]`);
+      const box = await app.exec(
+        `return [document.querySelector('[data-testid="result-grid"]').getBoundingClientRect().height, innerHeight]`,
+      );
       check(Math.abs(box[0] - (box[1] - 156)) < 1, `grid box height ${box}`);
       await drawn(app, 'console-result-tab');
     },
@@ -229,14 +251,22 @@ export const tests = [
       check((await activeTitle(app)) === 'エラー', `active ${await activeTitle(app)}`);
       const error = await textOf(app, '[data-testid="query-error"]');
       check(error?.includes('no such table: no_such_table'), `error text ${error}`);
-      check(await app.exec(`return document.querySelector('[data-testid="query-error"]').classList.contains('alert-danger')`), 'marked as an error');
+      check(
+        await app.exec(
+          `return document.querySelector('[data-testid="query-error"]').classList.contains('alert-danger')`,
+        ),
+        'marked as an error',
+      );
       check((await textOf(app, '[data-testid="elapsed-badge"]')) === elapsed, 'elapsed badge changed');
       // From a result tab, by Ctrl+Enter: the one error tab shows the new failure.
       const third = (await app.findAll('#sql-editor-tabs [role="tab"]'))[3];
       await third.click();
       await app.waitFor(async () => (await activeTitle(app)) === '結果 #31行', { message: 'tab 3' });
       await pressCtrlEnter(app);
-      await app.waitFor(async () => (await activeTitle(app)) === 'エラー', { timeout: 20000, message: 'the error tab again' });
+      await app.waitFor(async () => (await activeTitle(app)) === 'エラー', {
+        timeout: 20000,
+        message: 'the error tab again',
+      });
       titles = await waitForTabs(app, 5);
       check(titles[3] === '結果 #31行', `third result ${titles[3]}`);
     },
@@ -252,7 +282,10 @@ export const tests = [
       check(titles[4] === '結果 #40行', `insert result ${titles[4]}`);
       check((await textOf(app, '[data-testid="result-columns"]')) === '0列', 'zero columns');
       // Minimum one row and one column: a single empty cell.
-      check(JSON.stringify(await resultCells(app)) === JSON.stringify([['']]), `cells ${JSON.stringify(await resultCells(app))}`);
+      check(
+        JSON.stringify(await resultCells(app)) === JSON.stringify([['']]),
+        `cells ${JSON.stringify(await resultCells(app))}`,
+      );
       await showMain(app);
       check(!(await cellTexts(app)).some((r) => r.includes('cherry')), 'the sheet changed before its reload');
       await clickTool(app, 'tooltip-sql-select');
@@ -269,7 +302,8 @@ export const tests = [
       await (await app.find('#sql-console-options')).click();
       const item = await app.waitFor(
         async () => {
-          for (const el of await app.findAll('.dropdown-item')) if ((await el.getText()).includes('結果をクリア')) return el;
+          for (const el of await app.findAll('.dropdown-item'))
+            if ((await el.getText()).includes('結果をクリア')) return el;
           return null;
         },
         { message: 'the 結果をクリア item' },
@@ -280,7 +314,9 @@ export const tests = [
       check((await textOf(app, '[data-testid="elapsed-badge"]')) === null, 'elapsed badge left');
       check((await textOf(app, '[data-testid="count-badge"]')) === null, 'count badge left');
       await app.waitForElement('.monaco-editor .view-lines', 20000);
-      await app.waitFor(async () => (await editorText(app))?.startsWith('INSERT INTO'), { message: 'the editor text kept' });
+      await app.waitFor(async () => (await editorText(app))?.startsWith('INSERT INTO'), {
+        message: 'the editor text kept',
+      });
     },
   ],
   [
@@ -319,7 +355,10 @@ export const tests = [
           for (const rule of rules) if (rule.href) urls.push(new URL(rule.href, sheet.href || location.href).href);
         }
         return urls;`);
-      check(sources.some((u) => u.startsWith('app://localhost/assets/')), `no bundle among ${sources}`);
+      check(
+        sources.some((u) => u.startsWith('app://localhost/assets/')),
+        `no bundle among ${sources}`,
+      );
       const outside = sources.filter((u) => !u.startsWith('app://localhost/'));
       check(outside.length === 0, `outside sources: ${outside}`);
       check(await app.exec('return typeof window.require === "undefined"'), 'an outside editor loader ran');
@@ -337,23 +376,36 @@ export const tests = [
       const start = await app.exec('return [outerWidth, outerHeight]');
       for (const [width, height] of [[1100, 720], [900, 560], start]) {
         await app.setWindowRect({ width, height });
-        await app.waitFor(async () => (await app.exec('return [outerWidth, outerHeight]')).join() === `${width},${height}`, {
-          timeout: 5000,
-          message: `a ${width}x${height} window`,
-        });
+        await app.waitFor(
+          async () => (await app.exec('return [outerWidth, outerHeight]')).join() === `${width},${height}`,
+          {
+            timeout: 5000,
+            message: `a ${width}x${height} window`,
+          },
+        );
         // The grid's scrolling area fills its box, and rows are drawn down to the box's end.
         await app.waitFor(
           async () => {
             const fit = await gridFit(app);
-            return Math.abs(fit.area[0] - fit.box[0]) < 1 && Math.abs(fit.area[1] - fit.box[1]) < 1 && fit.rowsEnd >= fit.box[3] - 1;
+            return (
+              Math.abs(fit.area[0] - fit.box[0]) < 1 &&
+              Math.abs(fit.area[1] - fit.box[1]) < 1 &&
+              fit.rowsEnd >= fit.box[3] - 1
+            );
           },
-          { timeout: 5000, message: `the grid to fill its box at ${width}x${height} (${JSON.stringify(await gridFit(app))})` },
+          {
+            timeout: 5000,
+            message: `the grid to fill its box at ${width}x${height} (${JSON.stringify(await gridFit(app))})`,
+          },
         );
       }
       // The rows scroll inside the box: the wheel over the grid brings later rows up.
       const cell = await app.find('[data-testid="result-grid"] .ht_master .htCore tbody tr td');
       await app.driver.actions().scroll(0, 0, 0, 300, cell).perform();
-      await app.waitFor(async () => (await gridFit(app)).scrolled > 0, { timeout: 5000, message: 'the rows to scroll' });
+      await app.waitFor(async () => (await gridFit(app)).scrolled > 0, {
+        timeout: 5000,
+        message: 'the rows to scroll',
+      });
     },
   ],
   [
@@ -369,9 +421,14 @@ export const tests = [
           const tab = document.querySelector('#sql-editor-tabs [role="tab"].active').getBoundingClientRect();
           return { strip: [strip.left, strip.right], tab: [tab.left, tab.right], title: document.querySelector('#sql-editor-tabs [role="tab"].active').textContent }`);
         check(place.title === `結果 #${tabs - 1}${rows}`, `active tab ${place.title}`);
-        check(place.tab[0] >= place.strip[0] - 0.5 && place.tab[1] <= place.strip[1] + 0.5, `the new tab is not in the strip's view: ${JSON.stringify(place)}`);
+        check(
+          place.tab[0] >= place.strip[0] - 0.5 && place.tab[1] <= place.strip[1] + 0.5,
+          `the new tab is not in the strip's view: ${JSON.stringify(place)}`,
+        );
       }
-      const overflows = await app.exec(`const s = document.getElementById('sql-editor-tabs'); return s.scrollWidth > s.clientWidth && s.scrollLeft > 0`);
+      const overflows = await app.exec(
+        `const s = document.getElementById('sql-editor-tabs'); return s.scrollWidth > s.clientWidth && s.scrollLeft > 0`,
+      );
       check(overflows, 'the tabs never went beyond the strip, so nothing was shown');
       await drawn(app, 'console-last-tab-shown');
     },

@@ -69,7 +69,10 @@ export const tests = [
     async (app) => {
       await app.driver.switchTo().window(handles.console);
       await (await app.find('[data-testid="stop-button"]')).click();
-      await app.waitFor(async () => (await activeTitle(app)) === 'エラー', { timeout: 15000, message: 'the error tab' });
+      await app.waitFor(async () => (await activeTitle(app)) === 'エラー', {
+        timeout: 15000,
+        message: 'the error tab',
+      });
       const text = await app.exec(`return document.querySelector('[data-testid="query-error"]').textContent`);
       check(text === 'interrupted', `the error text: ${text}`);
       check((await app.findAll('[data-testid="loading-overlay"]')).length === 0, 'the overlay stayed');

@@ -53,7 +53,10 @@ export async function typeQuery(app, query) {
     } catch (e) {
       if (attempt === 3) throw e;
       // Keys the dropped sequence left pressed are let go first.
-      await app.driver.actions().clear().catch(() => {});
+      await app.driver
+        .actions()
+        .clear()
+        .catch(() => {});
     }
   }
 }

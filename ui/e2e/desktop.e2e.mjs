@@ -88,7 +88,10 @@ export const tests = [
       // xdotool matches without regard to case, so the exact class is read back with xprop.
       const exact = `^${escapeRegex(id)}$`;
       const classOf = (window) =>
-        execFileSync('xprop', ['-id', window, 'WM_CLASS'], { env: { ...process.env, DISPLAY: app.display }, timeout: 10000 })
+        execFileSync('xprop', ['-id', window, 'WM_CLASS'], {
+          env: { ...process.env, DISPLAY: app.display },
+          timeout: 10000,
+        })
           .toString()
           .trim();
       let shown = [];

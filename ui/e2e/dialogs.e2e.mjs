@@ -114,7 +114,12 @@ export const tests = [
       await waitForColumn(app, 1, ['100', '10', '9', '5', '-1', 'abc'], 'number order');
       await setColumn(app, 2, { order: 'asc', sortType: 'date' });
       await applyDialog(app, '.apply-sort-filter');
-      await waitForColumn(app, 2, ['', '2023-12-31', '2024-01-01 10:00:00', '2024-01-15', '2024-02-02', '2024-03-01'], 'date order');
+      await waitForColumn(
+        app,
+        2,
+        ['', '2023-12-31', '2024-01-01 10:00:00', '2024-01-15', '2024-02-02', '2024-03-01'],
+        'date order',
+      );
       await setColumn(app, 0, { order: 'asc', sortType: 'string' });
       await applyDialog(app, '.apply-sort-filter');
       await waitForColumn(app, 0, ['50%off', 'A50B', 'a', 'b', 'c', "x'y"], 'text order');
@@ -147,7 +152,9 @@ export const tests = [
       await applyDialog(app, '.apply-sort-filter');
       await waitForColumn(app, 0, ["x'y"], 'a quote in the value');
       // The filter icon of the filtered column is blue.
-      const blue = await app.exec(`return document.querySelectorAll('.ht_clone_top th')[1].querySelector('.header-wrapper > div > button svg').style.color`);
+      const blue = await app.exec(
+        `return document.querySelectorAll('.ht_clone_top th')[1].querySelector('.header-wrapper > div > button svg').style.color`,
+      );
       check(/13, 110, 253|#0d6efd/.test(blue), `filter icon colour ${blue}`);
     },
   ],
@@ -159,7 +166,10 @@ export const tests = [
       await drawn(app, 'dialog-advanced-settings');
       await typeText(app, '.advanced-settings-dialog .table-name', 'mixed_sheet');
       await applyDialog(app, '.apply-settings');
-      await app.waitFor(async () => (await activeTable(app)) === 'mixed_sheet', { timeout: 15000, message: 'the renamed sheet to be active' });
+      await app.waitFor(async () => (await activeTable(app)) === 'mixed_sheet', {
+        timeout: 15000,
+        message: 'the renamed sheet to be active',
+      });
       await waitForColumn(app, 0, ["x'y"], 'the filter after the rename');
       const rows = await app.invoke('invoke_query_console', { query: 'SELECT count(*) FROM "mixed_sheet"' });
       check(same(rows.ok, [['6']]), `renamed table ${JSON.stringify(rows)}`);
@@ -177,18 +187,23 @@ export const tests = [
       const editorOpen = () =>
         app.exec(`const holder = document.querySelector('.handsontableInputHolder');
           return !!holder && getComputedStyle(holder).display !== 'none' && holder.offsetWidth > 0 && !holder.style.left.startsWith('-');`);
-      const selected = () => app.exec(`return [...document.querySelectorAll('.ht_master td.current')].map((td) => td.textContent)`);
+      const selected = () =>
+        app.exec(`return [...document.querySelectorAll('.ht_master td.current')].map((td) => td.textContent)`);
       const selectedBefore = await selected();
       // The export dialog: a letter, Backspace and Enter go nowhere; Escape still closes it.
       await clickTool(app, 'tooltip-file-export');
       await openedDialog(app, '.modal .export-button');
       await app.driver.actions().sendKeys('o', Key.BACK_SPACE, Key.ENTER).perform();
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-      await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'Escape to close the export dialog' });
+      await app.waitFor(async () => (await app.findAll('.modal')).length === 0, {
+        message: 'Escape to close the export dialog',
+      });
       check(same(await cellTexts(app), before), 'the cells are as they were');
       check(!(await editorOpen()), 'no cell editor opened');
       // The grid had the keys before the dialog opened and has them again: a letter edits.
-      await app.waitFor(() => app.exec('return !document.activeElement.closest(".sheet-toolbar")'), { message: 'the focus back off the toolbar' });
+      await app.waitFor(() => app.exec('return !document.activeElement.closest(".sheet-toolbar")'), {
+        message: 'the focus back off the toolbar',
+      });
       await app.driver.actions().sendKeys('q').perform();
       await app.waitFor(editorOpen, { message: 'the grid to take keys after the export dialog' });
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
@@ -203,7 +218,9 @@ export const tests = [
       check(await app.exec('return !!document.activeElement.closest(".modal")'), 'Shift+Tab left the dialog');
       check(same(await selected(), selectedBefore), `the grid's selection moved: ${await selected()}`);
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-      await app.waitFor(async () => (await app.findAll('.modal')).length === 0, { message: 'Escape to close the filter dialog' });
+      await app.waitFor(async () => (await app.findAll('.modal')).length === 0, {
+        message: 'Escape to close the filter dialog',
+      });
       // The focus is back where it was: a letter starts editing the selected cell.
       await app.driver.actions().sendKeys('q').perform();
       await app.waitFor(editorOpen, { message: 'the grid to take keys again' });
@@ -223,18 +240,28 @@ export const tests = [
       await app.waitFor(async () => (await count()) === '1/4', { message: `1/4 (now ${await count()})` });
       await app.driver.actions().sendKeys(Key.ENTER).perform();
       await app.waitFor(async () => (await count()) === '2/4', { message: `2/4 (now ${await count()})` });
-      check(await app.exec('return document.activeElement.classList.contains("search-input")'), 'the focus stays in the field');
+      check(
+        await app.exec('return document.activeElement.classList.contains("search-input")'),
+        'the focus stays in the field',
+      );
       await app.driver.actions().sendKeys('5', Key.ENTER).perform();
       await app.waitFor(async () => (await count()) === '3/4', { message: `3/4 (now ${await count()})` });
-      check((await (await app.find('.search-input')).getAttribute('value')) === '2024-05', 'the digit went to the field');
+      check(
+        (await (await app.find('.search-input')).getAttribute('value')) === '2024-05',
+        'the digit went to the field',
+      );
       check(same(await cellTexts(app), before), 'no cell changed');
-      const pending = await app.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'));
+      const pending = await app
+        .find('.tab-pane.active [data-testid="tooltip-sql-update"]')
+        .then((b) => b.getAttribute('class'));
       check(!pending.includes('bg-warning'), 'nothing pending');
       // The field keeps its text for the next opening; it is emptied for the tests after this one.
       await (await app.find('.search-bar .search-clear')).click();
       await app.exec('document.querySelector(".search-bar .search-input").focus()');
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-      await app.waitFor(async () => (await app.findAll('.search-bar')).length === 0, { message: 'Escape to close the bar' });
+      await app.waitFor(async () => (await app.findAll('.search-bar')).length === 0, {
+        message: 'Escape to close the bar',
+      });
     },
   ],
   [
@@ -248,12 +275,19 @@ export const tests = [
       await app.scriptDialog('save', target);
       await clickTool(app, 'tooltip-file-export');
       await openedDialog(app, '.modal .export-button');
-      if (await app.exec('return document.getElementById("all-switch").checked')) await (await app.find('#all-switch')).click();
-      await app.waitFor(async () => (await app.find('.export-dialog')).getText().then((t) => t.includes('現在表示中のデータのみ出力')), { message: 'page only' });
+      if (await app.exec('return document.getElementById("all-switch").checked'))
+        await (await app.find('#all-switch')).click();
+      await app.waitFor(
+        async () => (await app.find('.export-dialog')).getText().then((t) => t.includes('現在表示中のデータのみ出力')),
+        { message: 'page only' },
+      );
       await (await app.find('.modal .export-button')).click();
       const { existsSync, readFileSync } = await import('node:fs');
       await app.waitFor(() => existsSync(target), { timeout: 20000, message: 'the exported file' });
-      await app.waitFor(async () => (await app.findAll('.toast')).length === 0, { timeout: 20000, message: 'the export to finish' });
+      await app.waitFor(async () => (await app.findAll('.toast')).length === 0, {
+        timeout: 20000,
+        message: 'the export to finish',
+      });
       const expected = shown.map((row) => `${row.map((v) => `"${v.replace(/"/g, '""')}"`).join(',')}\r\n`).join('');
       const written = readFileSync(target, 'utf8').replace(/^\uFEFF/, '');
       check(written === expected, `written ${JSON.stringify(written)} against shown ${JSON.stringify(expected)}`);
@@ -269,9 +303,14 @@ export const tests = [
       await openedDialog(app, '.advanced-settings-dialog .column-enable input');
       await (await app.findAll('.advanced-settings-dialog .column-enable input'))[1].click();
       const shown = async () => (await app.find('.advanced-settings-dialog .shown-count')).getText();
-      await app.waitFor(async () => (await shown()) === '2 / 3 列表示中', { message: `shown count (now ${await shown()})` });
+      await app.waitFor(async () => (await shown()) === '2 / 3 列表示中', {
+        message: `shown count (now ${await shown()})`,
+      });
       await applyDialog(app, '.apply-settings');
-      await app.waitFor(async () => (await cellTexts(app))[0]?.length === 2, { timeout: 15000, message: 'two columns' });
+      await app.waitFor(async () => (await cellTexts(app))[0]?.length === 2, {
+        timeout: 15000,
+        message: 'two columns',
+      });
       check(same(column(await cellTexts(app), 1).slice(0, 2), ['2024-03-01', '2024-01-15']), 'the date column second');
     },
   ],

@@ -22,19 +22,25 @@ async function showTab(app, name) {
   const tab = await app.waitFor(
     async () => {
       for (const el of await app.findAll('.sheet-tab')) {
-        if ((await el.getText()).trim().startsWith(name) && (await el.findElements({ css: '.spinner' })).length === 0) return el;
+        if ((await el.getText()).trim().startsWith(name) && (await el.findElements({ css: '.spinner' })).length === 0)
+          return el;
       }
       return null;
     },
     { timeout: 15000, message: `tab ${name}` },
   );
   await tab.click();
-  await app.waitFor(async () => (await activeTable(app)) === (await tab.getAttribute('data-table')), { message: 'tab switch' });
+  await app.waitFor(async () => (await activeTable(app)) === (await tab.getAttribute('data-table')), {
+    message: 'tab switch',
+  });
 }
 
 const HOLDER = '.sheet-grid .ht_master .wtHolder';
 const scrolled = (app) =>
-  app.exec(`const h = document.querySelector(arguments[0]); return { top: h.scrollTop, bottom: h.scrollHeight - h.clientHeight - h.scrollTop }`, HOLDER);
+  app.exec(
+    `const h = document.querySelector(arguments[0]); return { top: h.scrollTop, bottom: h.scrollHeight - h.clientHeight - h.scrollTop }`,
+    HOLDER,
+  );
 const scrollDown = async (app) => {
   await app.exec('document.querySelector(arguments[0]).scrollTop = 5000; return true', HOLDER);
   await app.waitFor(async () => (await scrolled(app)).top > 1000, { message: 'the grid to scroll down' });
@@ -67,7 +73,10 @@ export const tests = [
         ['last', () => clickTool(app, 'tooltip-pagination-end'), '1,501-2,500件', 'bottom'],
         [
           'a header sort',
-          () => app.exec(`document.querySelectorAll('.ht_clone_top th')[1].querySelector('.header-wrapper button').click(); return true`),
+          () =>
+            app.exec(
+              `document.querySelectorAll('.ht_clone_top th')[1].querySelector('.header-wrapper button').click(); return true`,
+            ),
           '1,501-2,500件',
           'top',
         ],
@@ -98,14 +107,17 @@ export const tests = [
         await app.driver.actions().contextClick(cell).perform();
         const item = await app.waitFor(
           async () => {
-            for (const td of await app.findAll('.htContextMenu td')) if ((await td.getText()).trim() === '行を上に挿入') return td;
+            for (const td of await app.findAll('.htContextMenu td'))
+              if ((await td.getText()).trim() === '行を上に挿入') return td;
             return null;
           },
           { message: 'the insert item' },
         );
         await item.click();
       }
-      await app.waitFor(async () => (await rowHeaderTexts(app)).filter((t) => t === '[new]').length === 2, { message: 'two new rows' });
+      await app.waitFor(async () => (await rowHeaderTexts(app)).filter((t) => t === '[new]').length === 2, {
+        message: 'two new rows',
+      });
       await waitForRange(app, '1-11件');
       const total = await app.exec('return document.querySelector("[data-testid=total-text]").textContent');
       check(total === '全 11 件', `the total reads ${total}`);
@@ -118,7 +130,9 @@ export const tests = [
       await noOverlay(app);
       await app.exec('document.querySelector("[data-testid=tooltip-file-export]").focus(); return true');
       await app.driver.actions().sendKeys(Key.TAB).perform();
-      await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,0]', { message: `the first cell (now ${JSON.stringify(await current(app))})` });
+      await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,0]', {
+        message: `the first cell (now ${JSON.stringify(await current(app))})`,
+      });
       // The grid takes the focus from the entry for its own key field a moment after the
       // selection; a Tab sent before that reaches the entry, not the grid.
       await app.waitFor(
@@ -129,28 +143,42 @@ export const tests = [
         { message: 'the grid to take the focus' },
       );
       await app.driver.actions().sendKeys(Key.TAB).perform();
-      await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,1]', { message: `Tab to the next cell (now ${JSON.stringify(await current(app))})` });
+      await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,1]', {
+        message: `Tab to the next cell (now ${JSON.stringify(await current(app))})`,
+      });
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys(Key.TAB).keyUp(Key.CONTROL).perform();
       const left = await focused(app);
       check(left.header || left.strip, `Ctrl+Tab left the grid for ${JSON.stringify(left)}`);
       // Out of the grid, Tab goes on through the window's controls to the tab strip.
-      for (let i = 0; i < 20 && !(await focused(app)).strip; i++) await app.driver.actions().sendKeys(Key.TAB).perform();
+      for (let i = 0; i < 20 && !(await focused(app)).strip; i++)
+        await app.driver.actions().sendKeys(Key.TAB).perform();
       check((await focused(app)).strip, `Tab never reached the tab strip: ${JSON.stringify(await focused(app))}`);
       // Shift+Tab comes back to the grid, at the cell selected before.
       const back = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
       for (let i = 0; i < 20 && !(await focused(app)).grid; i++) {
         await back();
       }
-      await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,1]', { message: `back at the cell (now ${JSON.stringify(await current(app))})` });
+      await app.waitFor(async () => JSON.stringify(await current(app)) === '[0,1]', {
+        message: `back at the cell (now ${JSON.stringify(await current(app))})`,
+      });
       // A clicked cell: Ctrl+Shift+Tab leaves the grid backwards, to the toolbar.
       await (await app.find('.ht_master .htCore tbody tr:nth-child(3) td:nth-of-type(2)')).click();
       await app.waitFor(async () => JSON.stringify(await current(app)) === '[2,1]', { message: 'the clicked cell' });
       await app.waitForFrame();
-      await app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+      await app.driver
+        .actions()
+        .keyDown(Key.CONTROL)
+        .keyDown(Key.SHIFT)
+        .sendKeys(Key.TAB)
+        .keyUp(Key.SHIFT)
+        .keyUp(Key.CONTROL)
+        .perform();
       const toolbar = await focused(app);
       check(toolbar.testid === 'tooltip-file-export', `Ctrl+Shift+Tab left the grid for ${JSON.stringify(toolbar)}`);
       await app.driver.actions().sendKeys(Key.TAB).perform();
-      await app.waitFor(async () => JSON.stringify(await current(app)) === '[2,1]', { message: `Tab back into the clicked cell (now ${JSON.stringify(await current(app))})` });
+      await app.waitFor(async () => JSON.stringify(await current(app)) === '[2,1]', {
+        message: `Tab back into the clicked cell (now ${JSON.stringify(await current(app))})`,
+      });
     },
   ],
 ];

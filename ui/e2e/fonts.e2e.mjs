@@ -63,7 +63,10 @@ export const tests = [
       check(!here.error, here.error);
       check(here.missingHasInk && here.missingAlike, `the missing-glyph probe draws no box: ${JSON.stringify(here)}`);
       check(here.inkless.length === 0, `drawn without ink: ${here.inkless.join(' ')}`);
-      check(here.drawnAsMissing.length === 0, `drawn as missing glyphs: ${here.drawnAsMissing.join(' ')} (${here.family})`);
+      check(
+        here.drawnAsMissing.length === 0,
+        `drawn as missing glyphs: ${here.drawnAsMissing.join(' ')} (${here.family})`,
+      );
       // The same probe in a program that cannot see any Japanese font finds the boxes: it
       // tells real glyphs from missing ones.
       const bare = await ctx.launch({ env: { FONTCONFIG_FILE: noJapaneseFonts(ctx.tempDir) } });

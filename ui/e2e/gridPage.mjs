@@ -14,7 +14,9 @@ export async function drawn(app, name) {
 }
 
 export async function activeTable(app) {
-  return app.exec(`const tab = document.querySelector('.sheet-tab.active'); return tab ? tab.getAttribute('data-table') : null`);
+  return app.exec(
+    `const tab = document.querySelector('.sheet-tab.active'); return tab ? tab.getAttribute('data-table') : null`,
+  );
 }
 
 // The rendered rows of the grid (only the rows in view are rendered). The grid draws blanks
@@ -30,11 +32,16 @@ export function rowHeaderTexts(app) {
 }
 
 export function rangeText(app) {
-  return app.exec(`const el = document.querySelector('.tab-pane.active [data-testid="range-text"]'); return el ? el.textContent : null`);
+  return app.exec(
+    `const el = document.querySelector('.tab-pane.active [data-testid="range-text"]'); return el ? el.textContent : null`,
+  );
 }
 
 export async function waitForRange(app, text, timeout = 20000) {
-  await app.waitFor(async () => (await rangeText(app)) === text, { timeout, message: `range text ${text} (now ${await rangeText(app)})` });
+  await app.waitFor(async () => (await rangeText(app)) === text, {
+    timeout,
+    message: `range text ${text} (now ${await rangeText(app)})`,
+  });
   // The range text follows the page answer; the grid is rebuilt in the same step.
   await app.waitForFrame();
 }
@@ -85,7 +92,9 @@ export async function clickFresh(app, find, what) {
 
 // Typing into a selected cell replaces its text, as a user does; Enter commits.
 export async function typeInto(app, row, col, text) {
-  const cell = await app.find(`.tab-pane.active .ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`);
+  const cell = await app.find(
+    `.tab-pane.active .ht_master .htCore tbody tr:nth-child(${row + 1}) td:nth-of-type(${col + 1})`,
+  );
   await cell.click();
   await app.driver.actions().sendKeys(text).perform();
   await app.waitForElement('.handsontableInputHolder textarea');
@@ -96,10 +105,13 @@ export async function typeInto(app, row, col, text) {
 export async function openConsoleWindow(app, timeout = 20000) {
   const before = await app.driver.getAllWindowHandles();
   await clickTool(app, 'tooltip-sql-exec');
-  const handle = await app.waitFor(async () => (await app.driver.getAllWindowHandles()).find((h) => !before.includes(h)), {
-    timeout,
-    message: 'the console window',
-  });
+  const handle = await app.waitFor(
+    async () => (await app.driver.getAllWindowHandles()).find((h) => !before.includes(h)),
+    {
+      timeout,
+      message: 'the console window',
+    },
+  );
   await app.driver.switchTo().window(handle);
   return handle;
 }

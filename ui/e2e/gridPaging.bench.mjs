@@ -15,7 +15,8 @@ const RUNS = 5;
 
 function writeSheet(dir, name, rows) {
   const lines = [];
-  for (let i = 1; i <= rows; i++) lines.push(`${i},name${i},${(i * 37) % 1000},2024-01-${String((i % 28) + 1).padStart(2, '0')}`);
+  for (let i = 1; i <= rows; i++)
+    lines.push(`${i},name${i},${(i * 37) % 1000},2024-01-${String((i % 28) + 1).padStart(2, '0')}`);
   const path = join(dir, name);
   writeFileSync(path, `${lines.join('\r\n')}\r\n`);
   return path;
@@ -51,15 +52,24 @@ const CLICK_TO_ROWS = `
 async function showTab(app, name) {
   await app.waitFor(
     async () =>
-      app.exec(`const tab = [...document.querySelectorAll('.sheet-tab')].find((t) => t.textContent.trim().startsWith(arguments[0]));
+      app.exec(
+        `const tab = [...document.querySelectorAll('.sheet-tab')].find((t) => t.textContent.trim().startsWith(arguments[0]));
         if (!tab || tab.querySelector('.spinner') || document.querySelector('[data-testid="loading-overlay"]')) return false;
-        tab.click(); return true;`, name),
+        tab.click(); return true;`,
+        name,
+      ),
     { timeout: 600000, interval: 500, message: `sheet ${name} loaded` },
   );
-  await app.waitFor(async () => app.exec(`return !!document.querySelector('.sheet-grid .ht_master .htCore tbody tr td') && !document.querySelector('[data-testid="loading-overlay"]')`), {
-    timeout: 60000,
-    message: 'first page',
-  });
+  await app.waitFor(
+    async () =>
+      app.exec(
+        `return !!document.querySelector('.sheet-grid .ht_master .htCore tbody tr td') && !document.querySelector('[data-testid="loading-overlay"]')`,
+      ),
+    {
+      timeout: 60000,
+      message: 'first page',
+    },
+  );
 }
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
@@ -96,7 +106,8 @@ try {
   await showTab(app, 'big.csv');
   const bigLoads = await pageLoads(app);
   const ms = (v) => `${v.toFixed(0)} ms`;
-  const row = (figure, ours, baseline, ratio) => console.log(`${figure.padEnd(52)} ${ours.padEnd(10)} ${baseline.padEnd(34)} ${ratio}`);
+  const row = (figure, ours, baseline, ratio) =>
+    console.log(`${figure.padEnd(52)} ${ours.padEnd(10)} ${baseline.padEnd(34)} ${ratio}`);
   row('figure', 'ours', 'baseline', 'ratio');
   row(
     `page turn, ${BIG} rows, click to rows drawn (median)`,

@@ -26,7 +26,18 @@ import { waitFor, withTimeout } from './harness/wait.mjs';
 import { decodePng, imageStats } from './png.mjs';
 
 export { By, until };
-export { APP_ORIGIN, ARTIFACTS, PROGRAM, ROOT, makeTempDir, writeTempFile, startDisplay, stopDisplay, waitFor, withTimeout };
+export {
+  APP_ORIGIN,
+  ARTIFACTS,
+  PROGRAM,
+  ROOT,
+  makeTempDir,
+  writeTempFile,
+  startDisplay,
+  stopDisplay,
+  waitFor,
+  withTimeout,
+};
 
 function freePort() {
   return new Promise((resolvePort, reject) => {
@@ -99,7 +110,11 @@ export class App {
   }
 
   execAsync(script, ...args) {
-    return withTimeout(this.driver.executeAsyncScript(script, ...args), 35000, `async script: ${String(script).slice(0, 80)}`);
+    return withTimeout(
+      this.driver.executeAsyncScript(script, ...args),
+      35000,
+      `async script: ${String(script).slice(0, 80)}`,
+    );
   }
 
   // Runs `fn`, a function of a page-script module (pageScripts/), in the page with `args` and
@@ -194,7 +209,8 @@ export class App {
 
   async waitForPage(timeout = 20000) {
     await waitFor(
-      async () => this.exec('return document.readyState === "complete" && !!window.__wv && !!document.getElementById("root")'),
+      async () =>
+        this.exec('return document.readyState === "complete" && !!window.__wv && !!document.getElementById("root")'),
       { timeout, message: 'the page to load' },
     );
   }

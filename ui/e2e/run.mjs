@@ -67,7 +67,11 @@ async function runFile(file) {
       };
       const started = Date.now();
       try {
-        await withTimeout(Promise.resolve().then(() => fn(app, ctx)), perTest, name);
+        await withTimeout(
+          Promise.resolve().then(() => fn(app, ctx)),
+          perTest,
+          name,
+        );
         passed++;
         console.log(`ok - ${name} (${Date.now() - started} ms)`);
       } catch (e) {

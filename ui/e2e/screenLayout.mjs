@@ -24,7 +24,10 @@ export async function resize(app, [width, height]) {
 export async function calm(app) {
   await app.driver.actions().move({ x: 1, y: 1 }).perform();
   await app.exec('document.activeElement?.blur?.(); return true');
-  await app.waitFor(async () => (await app.findAll('.tooltip')).length === 0, { timeout: 3000, message: 'tooltips to go' });
+  await app.waitFor(async () => (await app.findAll('.tooltip')).length === 0, {
+    timeout: 3000,
+    message: 'tooltips to go',
+  });
   await app.waitForFrame();
 }
 
@@ -32,7 +35,10 @@ export async function calm(app) {
 // `reachable` names controls inside a scrolling box (a dialog's body): each must lie whole in
 // the window and take the click once it is scrolled into view.
 export async function screen(app, name, size, controls, { selects, reachable } = {}) {
-  if (reachable) await app.exec('for (const b of document.querySelectorAll(".modal-body, #sql-editor-tabs")) b.scrollTo(0, 0); return true');
+  if (reachable)
+    await app.exec(
+      'for (const b of document.querySelectorAll(".modal-body, #sql-editor-tabs")) b.scrollTo(0, 0); return true',
+    );
   await calm(app);
   const shotName = `screen-${name}-${size[0]}x${size[1]}`;
   const shot = await drawn(app, shotName);
@@ -43,13 +49,19 @@ export async function screen(app, name, size, controls, { selects, reachable } =
     const count = await app.exec('return document.querySelectorAll(arguments[0]).length', css);
     if (count === 0) problems.push(`${control}: not shown (${css})`);
     for (let i = 0; i < count; i++) {
-      await app.exec('document.querySelectorAll(arguments[0])[arguments[1]].scrollIntoView({ block: "nearest", inline: "nearest" }); return true', css, i);
+      await app.exec(
+        'document.querySelectorAll(arguments[0])[arguments[1]].scrollIntoView({ block: "nearest", inline: "nearest" }); return true',
+        css,
+        i,
+      );
       await app.waitForFrame();
       problems.push(...(await app.run(layoutProblems, { [count > 1 ? `${control} ${i + 1}` : control]: css }, i)));
     }
   }
   if (reachable) {
-    await app.exec('for (const b of document.querySelectorAll(".modal-body, #sql-editor-tabs")) b.scrollTo(0, 0); return true');
+    await app.exec(
+      'for (const b of document.querySelectorAll(".modal-body, #sql-editor-tabs")) b.scrollTo(0, 0); return true',
+    );
   }
   check(problems.length === 0, `${shotName}:\n  ${problems.join('\n  ')}`);
   return shot;

@@ -44,10 +44,16 @@ export const tests = [
         const top = () => app.exec('return document.querySelector(".start-screen").scrollTop');
         app.xdotool('mousemove', '400', '300');
         app.xdotool('click', '--repeat', '3', '5');
-        await app.waitFor(async () => (await top()) > 0, { timeout: 3000, message: 'the wheel to scroll the start screen' });
+        await app.waitFor(async () => (await top()) > 0, {
+          timeout: 3000,
+          message: 'the wheel to scroll the start screen',
+        });
         await app.exec('document.querySelector(".start-screen").scrollTo(0, 0); return true');
         await app.driver.actions().sendKeys(Key.PAGE_DOWN).perform();
-        await app.waitFor(async () => (await top()) > 0, { timeout: 3000, message: 'Page Down to scroll the start screen' });
+        await app.waitFor(async () => (await top()) > 0, {
+          timeout: 3000,
+          message: 'Page Down to scroll the start screen',
+        });
         await app.exec('const s = document.querySelector(".start-screen"); s.scrollTo(0, s.scrollHeight); return true');
         await app.waitForFrame();
         await screen(app, 'start-scrolled', size, {
@@ -80,16 +86,27 @@ export const tests = [
       await openedDialog(app, '#new-sheet-columns');
       // Cleared, then 20: the field holds what was typed, not 1 and then 120.
       await typeIntoField(app, '#new-sheet-columns', Key.BACK_SPACE);
-      check((await app.exec('return document.querySelector("#new-sheet-columns").value')) === '', 'the cleared field is not empty');
+      check(
+        (await app.exec('return document.querySelector("#new-sheet-columns").value')) === '',
+        'the cleared field is not empty',
+      );
       await (await app.find('#new-sheet-columns')).sendKeys('20');
-      check((await app.exec('return document.querySelector("#new-sheet-columns").value')) === '20', 'Backspace then 20 is not 20');
+      check(
+        (await app.exec('return document.querySelector("#new-sheet-columns").value')) === '20',
+        'Backspace then 20 is not 20',
+      );
       await typeIntoField(app, '#new-sheet-columns', '120');
       await (await app.find('.modal .modal-footer .btn-primary')).click();
       await app.waitForElement('#new-sheet-columns.is-invalid');
-      await screen(app, 'dialog-new-sheet-refused', SIZES[1], dialogControls('.modal', {
-        field: '#new-sheet-columns',
-        message: '#new-sheet-columns-hint.count-error',
-      }));
+      await screen(
+        app,
+        'dialog-new-sheet-refused',
+        SIZES[1],
+        dialogControls('.modal', {
+          field: '#new-sheet-columns',
+          message: '#new-sheet-columns-hint.count-error',
+        }),
+      );
       const beside = await app.exec(`const f = document.querySelector('#new-sheet-columns').getBoundingClientRect();
         const m = document.querySelector('#new-sheet-columns-hint').getBoundingClientRect();
         return m.top >= f.bottom - 0.5 && m.top - f.bottom < 24 && m.left < f.right && m.right > f.left`);
@@ -106,13 +123,20 @@ export const tests = [
       const folder = join(ctx.tempDir, 'not-a-file.csv');
       mkdirSync(folder, { recursive: true });
       await app.dropFiles([good, folder]);
-      await app.waitFor(async () => (await app.findAll('.sheet-tab .sheet-tab-failed')).length === 1, { message: 'the failed tab' });
+      await app.waitFor(async () => (await app.findAll('.sheet-tab .sheet-tab-failed')).length === 1, {
+        message: 'the failed tab',
+      });
       await app.waitForElement('.error-toast');
       // The failed sheet made active from its tab, under the toast or not.
-      await app.exec(`[...document.querySelectorAll('.sheet-tab')].find((t) => t.querySelector('.sheet-tab-failed')).click(); return true`);
+      await app.exec(
+        `[...document.querySelectorAll('.sheet-tab')].find((t) => t.querySelector('.sheet-tab-failed')).click(); return true`,
+      );
       await app.waitForElement('.failed-sheet');
       const view = await app.exec('return document.querySelector(".failed-sheet").textContent');
-      check(view.includes('ファイルを読み込めませんでした。') && view.includes('not-a-file.csv'), `the failed view reads ${view}`);
+      check(
+        view.includes('ファイルを読み込めませんでした。') && view.includes('not-a-file.csv'),
+        `the failed view reads ${view}`,
+      );
       const toast = await app.exec('return document.querySelector(".error-toast .toast-body").textContent');
       check(toast.startsWith('ファイルを読み込めませんでした。'), `the toast reads ${toast}`);
       check((await app.findAll('.sheet-grid')).length === 0, 'the failed sheet shows a grid');
@@ -136,9 +160,15 @@ export const tests = [
       }
       // The failed tab closes as any tab; the toast's close mark takes its click.
       await (await app.find('.error-toast .btn-close')).click();
-      await app.waitFor(async () => (await app.findAll('.error-toast')).length === 0, { message: 'the toast to close' });
-      await app.exec(`[...document.querySelectorAll('.sheet-tab')].find((t) => t.querySelector('.sheet-tab-failed')).querySelector('.sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true`);
-      await app.waitFor(async () => (await app.findAll('.sheet-tab')).length === 1, { message: 'the failed tab to close' });
+      await app.waitFor(async () => (await app.findAll('.error-toast')).length === 0, {
+        message: 'the toast to close',
+      });
+      await app.exec(
+        `[...document.querySelectorAll('.sheet-tab')].find((t) => t.querySelector('.sheet-tab-failed')).querySelector('.sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true`,
+      );
+      await app.waitFor(async () => (await app.findAll('.sheet-tab')).length === 1, {
+        message: 'the failed tab to close',
+      });
     },
   ],
   [
@@ -149,9 +179,17 @@ export const tests = [
         paths.push(writeTempFile(ctx.tempDir, `sheet-${String(i).padStart(2, '0')}.csv`, `${i},x\r\n`));
       }
       await app.dropFiles(paths);
-      await app.waitFor(async () => (await app.findAll('.sheet-tab')).length === 23, { timeout: 30000, message: '23 tabs' });
-      await app.waitFor(async () => (await app.findAll('.sheet-tab .spinner')).length === 0, { timeout: 30000, message: 'every sheet loaded' });
-      await app.waitFor(async () => (await app.findAll('.loading-toast')).length === 0, { message: 'the loading toasts to go' });
+      await app.waitFor(async () => (await app.findAll('.sheet-tab')).length === 23, {
+        timeout: 30000,
+        message: '23 tabs',
+      });
+      await app.waitFor(async () => (await app.findAll('.sheet-tab .spinner')).length === 0, {
+        timeout: 30000,
+        message: 'every sheet loaded',
+      });
+      await app.waitFor(async () => (await app.findAll('.loading-toast')).length === 0, {
+        message: 'the loading toasts to go',
+      });
       // The last sheet active, the one at the menu's far end from its first item.
       await app.exec('[...document.querySelectorAll(".sheet-tab")].at(-1).click(); return true');
       for (const size of SIZES) {
@@ -165,7 +203,10 @@ export const tests = [
           const a = m.querySelector('.sheet-menu-item.active').getBoundingClientRect();
           return { top: r.top, bottom: r.bottom, scrolls: m.scrollHeight > m.clientHeight + 1,
                    activeInView: a.top >= r.top - 0.5 && a.bottom <= r.bottom + 0.5 }`);
-        check(menu.top >= -0.5 && menu.bottom <= size[1] + 0.5, `the menu lies outside the window: ${JSON.stringify(menu)}`);
+        check(
+          menu.top >= -0.5 && menu.bottom <= size[1] + 0.5,
+          `the menu lies outside the window: ${JSON.stringify(menu)}`,
+        );
         check(menu.scrolls && menu.activeInView, `the menu: ${JSON.stringify(menu)}`);
         await drawn(app, `screen-sheet-menu-${size[0]}x${size[1]}`);
         // Every item can be reached: the first one, scrolled to, takes the click at its centre.
@@ -174,7 +215,10 @@ export const tests = [
         const first = await app.run(layoutProblems, { firstItem: '.sheet-menu.show .sheet-menu-item' }, 0);
         check(first.length === 0, first.join('\n'));
         // The button's tooltip covers none of the items.
-        await app.driver.actions().move({ origin: await app.find('.sheet-menu-button') }).perform();
+        await app.driver
+          .actions()
+          .move({ origin: await app.find('.sheet-menu-button') })
+          .perform();
         await sleep(600); // a tooltip's delay and fade
         const covered = await app.exec(`const tip = document.querySelector('.tooltip');
           if (!tip) return false;
@@ -185,12 +229,16 @@ export const tests = [
           })`);
         check(!covered, 'the tooltip covers an item of the menu');
         await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-        await app.waitFor(async () => (await app.findAll('.sheet-menu.show')).length === 0, { message: 'the menu to close' });
+        await app.waitFor(async () => (await app.findAll('.sheet-menu.show')).length === 0, {
+          message: 'the menu to close',
+        });
       }
       // Back to the start screen for the tests after this one.
       while ((await app.findAll('.sheet-tab-close')).length > 0) {
         const before = (await app.findAll('.sheet-tab')).length;
-        await app.exec(`document.querySelector('.sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true`);
+        await app.exec(
+          `document.querySelector('.sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true`,
+        );
         await app.waitFor(async () => (await app.findAll('.sheet-tab')).length < before, { message: 'a tab to close' });
       }
       await app.waitForElement('.start-screen');

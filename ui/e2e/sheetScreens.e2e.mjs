@@ -5,7 +5,17 @@
 import { Key } from 'selenium-webdriver';
 import { activeTable, check, clickTool, drawn, noOverlay, openedDialog, waitForRange } from './gridPage.mjs';
 import { layoutProblems } from './pageScripts/layout.js';
-import { SHEET_FRAME, SIZES, TOOLBAR, choose, closeDialog, dialogControls, resize, screen, typeIntoField } from './screenLayout.mjs';
+import {
+  SHEET_FRAME,
+  SIZES,
+  TOOLBAR,
+  choose,
+  closeDialog,
+  dialogControls,
+  resize,
+  screen,
+  typeIntoField,
+} from './screenLayout.mjs';
 
 export const timeout = 180000;
 
@@ -53,10 +63,14 @@ async function bigSheet(app) {
   check(!named.err, named.err);
   await clickTool(app, 'tooltip-sql-select');
   await waitForRange(app, '1-1,000件', 60000);
-  await app.waitFor(async () => (await app.exec('return document.querySelector("[data-testid=total-text]").textContent')) === '全 1,000,000 件', {
-    timeout: 60000,
-    message: 'the total of 1,000,000 rows',
-  });
+  await app.waitFor(
+    async () =>
+      (await app.exec('return document.querySelector("[data-testid=total-text]").textContent')) === '全 1,000,000 件',
+    {
+      timeout: 60000,
+      message: 'the total of 1,000,000 rows',
+    },
+  );
 }
 
 export const tests = [
@@ -73,17 +87,24 @@ export const tests = [
         // The grid area ends at the tab strip, which ends at the status bar.
         const gaps = await app.exec(`const r = (c) => document.querySelector(c).getBoundingClientRect();
           return [r('.sheet-grid').bottom, r('.sheet-tab-nav-wrapper').top, r('.sheet-tab-nav-wrapper').bottom, r('.status-bar').top, innerHeight, r('.status-bar').bottom]`);
-        check(gaps[0] <= gaps[1] + 0.5 && gaps[2] <= gaps[3] + 0.5 && gaps[5] <= gaps[4] + 0.5, `grid, tab strip, status bar: ${gaps}`);
+        check(
+          gaps[0] <= gaps[1] + 0.5 && gaps[2] <= gaps[3] + 0.5 && gaps[5] <= gaps[4] + 0.5,
+          `grid, tab strip, status bar: ${gaps}`,
+        );
         // The header's sort and filter marks lie inside their cell, clear of its right border,
         // and are drawn at full strength.
-        const marks = await app.exec(`return [...document.querySelectorAll('.ht_clone_top thead th')].filter((th) => th.querySelector('.header-wrapper')).map((th) => {
+        const marks =
+          await app.exec(`return [...document.querySelectorAll('.ht_clone_top thead th')].filter((th) => th.querySelector('.header-wrapper')).map((th) => {
             const cell = th.getBoundingClientRect();
             const icons = [...th.querySelectorAll('.header-wrapper button svg')];
             const right = Math.max(...icons.map((i) => i.getBoundingClientRect().right));
             const faint = icons.filter((i) => Number(getComputedStyle(i).opacity) < 1).length;
             return { room: Math.round((cell.right - right) * 10) / 10, faint };
           })`);
-        check(marks.length > 0 && marks.every((m) => m.room >= 3 && m.faint === 0), `header marks: ${JSON.stringify(marks)}`);
+        check(
+          marks.length > 0 && marks.every((m) => m.room >= 3 && m.faint === 0),
+          `header marks: ${JSON.stringify(marks)}`,
+        );
       }
       await clickTool(app, 'tooltip-pagination-start');
       await waitForRange(app, '1-1,000件', 60000);
@@ -101,7 +122,11 @@ export const tests = [
       await choose(app, '.sort-filter-dialog .sort-order', 'desc');
       await choose(app, '.sort-filter-dialog .sort-type', 'real');
       await (await app.find('.sort-filter-dialog .add-first-condition')).click();
-      for (const [i, operator] of [[1, '>'], [2, '<'], [3, 'LIKE']]) {
+      for (const [i, operator] of [
+        [1, '>'],
+        [2, '<'],
+        [3, 'LIKE'],
+      ]) {
         if (i > 1) await (await app.find('.sort-filter-dialog .add-condition')).click();
         await choose(app, `.filter-condition:nth-of-type(${i}) .condition-operator`, operator);
         await typeIntoField(app, `.filter-condition:nth-of-type(${i}) .condition-value`, String(i * 100));
@@ -126,7 +151,9 @@ export const tests = [
             add: '.sort-filter-dialog .add-condition',
           },
         });
-        await app.exec('const b = document.querySelector(".sort-filter-dialog .modal-body"); b.scrollTo(0, b.scrollHeight); return true');
+        await app.exec(
+          'const b = document.querySelector(".sort-filter-dialog .modal-body"); b.scrollTo(0, b.scrollHeight); return true',
+        );
         await screen(app, 'dialog-sort-filter-scrolled', size, { footer: '.sort-filter-dialog .modal-footer .btn' });
       }
       await closeDialog(app, '.sort-filter-dialog');
@@ -140,15 +167,23 @@ export const tests = [
       await openedDialog(app, '.advanced-settings-dialog .table-name');
       for (const size of SIZES) {
         await resize(app, size);
-        await screen(app, 'dialog-advanced', size, dialogControls('.advanced-settings-dialog', { tableName: '.advanced-settings-dialog .table-name' }), {
-          reachable: {
-            headerRowNames: '.advanced-settings-dialog .header-row-names',
-            count: '.advanced-settings-dialog .shown-count',
-            enable: '.advanced-settings-dialog .column-enable input',
-            name: '.advanced-settings-dialog .column-name',
+        await screen(
+          app,
+          'dialog-advanced',
+          size,
+          dialogControls('.advanced-settings-dialog', { tableName: '.advanced-settings-dialog .table-name' }),
+          {
+            reachable: {
+              headerRowNames: '.advanced-settings-dialog .header-row-names',
+              count: '.advanced-settings-dialog .shown-count',
+              enable: '.advanced-settings-dialog .column-enable input',
+              name: '.advanced-settings-dialog .column-name',
+            },
           },
-        });
-        await app.exec('const b = document.querySelector(".advanced-settings-dialog .modal-body"); b.scrollTo(0, b.scrollHeight); return true');
+        );
+        await app.exec(
+          'const b = document.querySelector(".advanced-settings-dialog .modal-body"); b.scrollTo(0, b.scrollHeight); return true',
+        );
         await screen(app, 'dialog-advanced-scrolled', size, { footer: '.advanced-settings-dialog .modal-footer .btn' });
       }
       await closeDialog(app, '.advanced-settings-dialog');
@@ -167,7 +202,10 @@ export const tests = [
           'dialog-export',
           size,
           dialogControls('.export-dialog', { select: '.export-dialog select' }),
-          { selects: '.export-dialog select', reachable: { bom: '#bom-switch', quote: '#quote-switch', all: '#all-switch' } },
+          {
+            selects: '.export-dialog select',
+            reachable: { bom: '#bom-switch', quote: '#quote-switch', all: '#all-switch' },
+          },
         );
       }
       await closeDialog(app, '.export-dialog');
@@ -184,7 +222,9 @@ export const tests = [
         await screen(app, 'dialog-storage-mode', size, dialogControls('.mode-switch-dialog'), {
           reachable: { cards: '.mode-switch-dialog .card-header', warning: '.mode-switch-dialog .alert' },
         });
-        await app.exec('const b = document.querySelector(".mode-switch-dialog .modal-body"); b.scrollTo(0, b.scrollHeight); return true');
+        await app.exec(
+          'const b = document.querySelector(".mode-switch-dialog .modal-body"); b.scrollTo(0, b.scrollHeight); return true',
+        );
         await screen(app, 'dialog-storage-mode-scrolled', size, { footer: '.mode-switch-dialog .modal-footer .btn' });
       }
       await closeDialog(app, '.mode-switch-dialog');
@@ -199,9 +239,12 @@ export const tests = [
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
       const field = await app.waitForElement('.search-bar .search-input');
       await field.sendKeys('件', Key.ENTER);
-      await app.waitFor(async () => /\/\d/.test(await app.exec('return document.querySelector(".search-count").textContent')), {
-        message: 'the match count',
-      });
+      await app.waitFor(
+        async () => /\/\d/.test(await app.exec('return document.querySelector(".search-count").textContent')),
+        {
+          message: 'the match count',
+        },
+      );
       await sleep(300); // the bar's slide-in
       for (const size of SIZES) {
         await resize(app, size);
@@ -248,7 +291,9 @@ export const tests = [
           timeout: 30000,
           message: `${n} result tabs`,
         });
-        await app.waitFor(async () => (await app.findAll('[data-testid="loading-overlay"]')).length === 0, { message: 'the overlay to go' });
+        await app.waitFor(async () => (await app.findAll('[data-testid="loading-overlay"]')).length === 0, {
+          message: 'the overlay to go',
+        });
       }
       await app.waitForElement('[data-testid="result-grid"] .ht_master');
       const tabs = {
@@ -283,16 +328,26 @@ export const tests = [
           { reachable: { tab: '#sql-editor-tabs .nav-link' } },
         );
         const line = await oneLine();
-        check(line.tops === 1 && Math.max(...line.heights) === Math.min(...line.heights), `tab titles on more than one line: ${JSON.stringify(line)}`);
-        check(line.grid >= line.strip - 0.5 && line.gridBottom <= size[1] + 0.5, `the grid is not between the tabs and the window's end: ${JSON.stringify(line)}`);
+        check(
+          line.tops === 1 && Math.max(...line.heights) === Math.min(...line.heights),
+          `tab titles on more than one line: ${JSON.stringify(line)}`,
+        );
+        check(
+          line.grid >= line.strip - 0.5 && line.gridBottom <= size[1] + 0.5,
+          `the grid is not between the tabs and the window's end: ${JSON.stringify(line)}`,
+        );
       }
       // The editor tab active: its black badge on the black active tab must stand out.
       await (await app.find('#sql-editor-tabs [role="tab"]')).click();
       await app.waitForElement('.monaco-editor .view-lines', 20000);
       for (const size of SIZES) {
         await resize(app, size);
-        const shot = await screen(app, 'console-editor', size, { ...tabs, editing: '#sql-editor-tabs .nav-link.active .badge' });
-        const rects = await app.exec(`const b = document.querySelector('#sql-editor-tabs .nav-link.active .badge').getBoundingClientRect();
+        const shot = await screen(app, 'console-editor', size, {
+          ...tabs,
+          editing: '#sql-editor-tabs .nav-link.active .badge',
+        });
+        const rects =
+          await app.exec(`const b = document.querySelector('#sql-editor-tabs .nav-link.active .badge').getBoundingClientRect();
           const t = document.querySelector('#sql-editor-tabs .nav-link.active').getBoundingClientRect();
           return { b: [b.left, b.top, b.right, b.bottom], t: [t.left, t.top, t.right, t.bottom] }`);
         const pixel = (x, y) => {
@@ -302,16 +357,23 @@ export const tests = [
         const [bl, bt, br, bb] = rects.b;
         // The tab's own colour, beside the badge.
         const tabColour = pixel(bl - 3, (bt + bb) / 2);
-        const differs = (p) => Math.abs(p[0] - tabColour[0]) + Math.abs(p[1] - tabColour[1]) + Math.abs(p[2] - tabColour[2]) > 60;
+        const differs = (p) =>
+          Math.abs(p[0] - tabColour[0]) + Math.abs(p[1] - tabColour[1]) + Math.abs(p[2] - tabColour[2]) > 60;
         // The badge's outline: its edge pixels, away from the text inside.
         const top = Math.floor(bt);
         const bottom = Math.ceil(bb) - 1;
         const edge = [];
         for (let x = bl + 4; x < br - 4; x += 2) {
-          edge.push([0, 1, 2].some((d) => differs(pixel(x, top + d))), [0, 1, 2].some((d) => differs(pixel(x, bottom - d))));
+          edge.push(
+            [0, 1, 2].some((d) => differs(pixel(x, top + d))),
+            [0, 1, 2].some((d) => differs(pixel(x, bottom - d))),
+          );
         }
         const standingOut = edge.filter(Boolean).length / edge.length;
-        check(standingOut > 0.8, `the editing badge does not stand out from its tab (${Math.round(standingOut * 100)}% of its edge, tab colour ${tabColour})`);
+        check(
+          standingOut > 0.8,
+          `the editing badge does not stand out from its tab (${Math.round(standingOut * 100)}% of its edge, tab colour ${tabColour})`,
+        );
       }
     },
   ],

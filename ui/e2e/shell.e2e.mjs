@@ -18,7 +18,9 @@ export async function launchOptions(dir) {
 
 function equalBytes(actual, expected, what) {
   if (!Buffer.from(actual).equals(Buffer.from(expected))) {
-    throw new Error(`${what}: expected ${Buffer.from(expected).toString('hex')} got ${Buffer.from(actual).toString('hex')}`);
+    throw new Error(
+      `${what}: expected ${Buffer.from(expected).toString('hex')} got ${Buffer.from(actual).toString('hex')}`,
+    );
   }
 }
 
@@ -79,18 +81,29 @@ async function closeTab(app, table) {
   const selector = `.sheet-tab[data-table="${table}"]`;
   for (let attempt = 0; attempt < 3; attempt += 1) {
     if ((await app.findAll(selector)).length === 0) return;
-    if (attempt > 0) console.log(`  (closing ${table} again; page: ${JSON.stringify(await app.exec('return window.__shellTrace || null'))})`);
+    if (attempt > 0)
+      console.log(
+        `  (closing ${table} again; page: ${JSON.stringify(await app.exec('return window.__shellTrace || null'))})`,
+      );
     await clickWhenFree(app, `${selector} .sheet-tab-close`);
     const gone = await app
-      .waitFor(async () => (await app.findAll(selector)).length === 0, { timeout: 4000, message: `${selector} to close` })
+      .waitFor(async () => (await app.findAll(selector)).length === 0, {
+        timeout: 4000,
+        message: `${selector} to close`,
+      })
       .catch(() => false);
     if (gone) return;
   }
-  throw new Error(`the tab ${table} did not close; page: ${JSON.stringify(await app.exec('return window.__shellTrace || null'))}`);
+  throw new Error(
+    `the tab ${table} did not close; page: ${JSON.stringify(await app.exec('return window.__shellTrace || null'))}`,
+  );
 }
 
 async function waitGone(app, selector) {
-  await app.waitFor(async () => (await app.findAll(selector)).length === 0, { timeout: 10000, message: `${selector} to go` });
+  await app.waitFor(async () => (await app.findAll(selector)).length === 0, {
+    timeout: 10000,
+    message: `${selector} to go`,
+  });
 }
 
 async function waitForFile(path, size = 1) {
@@ -106,7 +119,9 @@ export const tests = [
       const tabs = await waitForTabs(app, (t) => t.length === 2 && t.every((x) => !x.loading), 'two loaded tabs');
       check(tabs[0].name === 'a.csv' && tabs[1].name === 'b.csv', JSON.stringify(tabs));
       check(tabs[0].active && !tabs[1].active, 'the first tab is active');
-      await app.waitFor(async () => (await app.findAll('.loading-toast')).length === 0, { message: 'loading toasts to go' });
+      await app.waitFor(async () => (await app.findAll('.loading-toast')).length === 0, {
+        message: 'loading toasts to go',
+      });
       const title = await app.exec('return document.title');
       check(title === 'Gridlark v0.7.0', title);
       // The page as a whole neither scrolls nor lets its text be selected.
@@ -132,20 +147,29 @@ export const tests = [
       const before = await stripEdges();
       check(before.name === 'a.csv', JSON.stringify(before));
       await (await app.find('.sheet-menu-button')).click();
-      const items = await app.waitFor(async () => {
-        const found = await app.findAll('.sheet-menu-item');
-        return found.length === 14 ? found : null;
-      }, { message: 'the sheet menu' });
+      const items = await app.waitFor(
+        async () => {
+          const found = await app.findAll('.sheet-menu-item');
+          return found.length === 14 ? found : null;
+        },
+        { message: 'the sheet menu' },
+      );
       await items[13].click();
       const last = tabs[13].name;
-      const after = await app.waitFor(async () => {
-        const edges = await stripEdges();
-        return edges.name === last ? edges : null;
-      }, { message: `${last} to become active` });
+      const after = await app.waitFor(
+        async () => {
+          const edges = await stripEdges();
+          return edges.name === last ? edges : null;
+        },
+        { message: `${last} to become active` },
+      );
       // The last tab lay beyond the strip's right edge; it is now wholly inside it.
       check(after.tab[0] >= after.nav[0] && after.tab[1] <= after.nav[1], JSON.stringify(after));
       for (const file of (await tabState(app)).slice(2)) {
-        await app.exec(`document.querySelector('.sheet-tab[data-table="' + arguments[0] + '"] .sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true }))`, file.table);
+        await app.exec(
+          `document.querySelector('.sheet-tab[data-table="' + arguments[0] + '"] .sheet-tab-close').dispatchEvent(new MouseEvent('click', { bubbles: true }))`,
+          file.table,
+        );
       }
       await waitForTabs(app, (t) => t.length === 2, 'the two first tabs again');
     },
@@ -164,13 +188,17 @@ export const tests = [
       await cells[1].click();
       await app.driver.actions().keyDown(Key.SHIFT).click(cells[3]).keyUp(Key.SHIFT).perform();
       await app.waitFor(
-        async () => (await app.exec(`return document.querySelector('.selection-figures').textContent`)) === '平均: 150個数: 2合計: 300',
+        async () =>
+          (await app.exec(`return document.querySelector('.selection-figures').textContent`)) ===
+          '平均: 150個数: 2合計: 300',
         { message: 'the figures of two numbers' },
       );
       await cells[0].click();
       await app.driver.actions().keyDown(Key.SHIFT).click(cells[3]).keyUp(Key.SHIFT).perform();
       await app.waitFor(
-        async () => (await app.exec(`return document.querySelector('.selection-figures').textContent`)) === '平均: 75個数: 4合計: 300',
+        async () =>
+          (await app.exec(`return document.querySelector('.selection-figures').textContent`)) ===
+          '平均: 75個数: 4合計: 300',
         { message: 'the figures of two texts and two numbers' },
       );
     },
@@ -182,11 +210,18 @@ export const tests = [
       await app.scriptDialog('save', target);
       await app.driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
       const bytes = await waitForFile(target, 3 + 24);
-      equalBytes(bytes, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('"東京","100"\r\n"大阪","200"\r\n')]), 'quick save');
+      equalBytes(
+        bytes,
+        Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('"東京","100"\r\n"大阪","200"\r\n')]),
+        'quick save',
+      );
       const requests = (await app.dialogRequests()).filter((r) => r.kind === 'save');
       const asked = requests[requests.length - 1].args;
       check(String(asked.defaultPath).endsWith('/a.csv'), `default path ${asked.defaultPath}`);
-      check(JSON.stringify(asked.filters) === JSON.stringify([{ name: 'CSVファイル', extensions: ['csv'] }]), JSON.stringify(asked.filters));
+      check(
+        JSON.stringify(asked.filters) === JSON.stringify([{ name: 'CSVファイル', extensions: ['csv'] }]),
+        JSON.stringify(asked.filters),
+      );
     },
   ],
   [
@@ -209,7 +244,9 @@ export const tests = [
       check((await app.findAll('#bom-switch')).length === 0, 'no BOM switch for Shift_JIS');
       await clickWhenFree(app, '#quote-switch');
       await clickText(app, '.export-dialog button', 'エクスポート');
-      const expected = Buffer.from([0x93, 0x8c, 0x8b, 0x9e, 0x2c, 0x31, 0x30, 0x30, 0x0a, 0x91, 0xe5, 0x8d, 0xe3, 0x2c, 0x32, 0x30, 0x30, 0x0a]);
+      const expected = Buffer.from([
+        0x93, 0x8c, 0x8b, 0x9e, 0x2c, 0x31, 0x30, 0x30, 0x0a, 0x91, 0xe5, 0x8d, 0xe3, 0x2c, 0x32, 0x30, 0x30, 0x0a,
+      ]);
       const bytes = await waitForFile(target, expected.length);
       equalBytes(bytes, expected, 'Shift_JIS export');
       await waitGone(app, '.export-dialog');
@@ -242,7 +279,9 @@ export const tests = [
       await drawn(app, 'shell-mode-switch-dialog');
       await clickWhenFree(app, '.mode-switch-apply');
       await app.waitFor(
-        async () => (await app.exec(`return document.querySelector('label[for="custom-toggle-switch"]').textContent`)) === 'ファイルベース',
+        async () =>
+          (await app.exec(`return document.querySelector('label[for="custom-toggle-switch"]').textContent`)) ===
+          'ファイルベース',
         { timeout: 20000, message: 'file mode' },
       );
       const header = readFileSync(database).subarray(0, 16).toString('latin1');
@@ -252,10 +291,15 @@ export const tests = [
       await clickWhenFree(app, '#custom-toggle-switch');
       await clickText(app, '.mode-switch-dialog button', 'インメモリーに切り替え');
       await app.waitFor(
-        async () => (await app.exec(`return document.querySelector('label[for="custom-toggle-switch"]').textContent`)) === 'インメモリー',
+        async () =>
+          (await app.exec(`return document.querySelector('label[for="custom-toggle-switch"]').textContent`)) ===
+          'インメモリー',
         { timeout: 20000, message: 'memory mode' },
       );
-      check(!(await app.exec(`return document.querySelector('#custom-toggle-switch').checked`)), 'switch off in memory mode');
+      check(
+        !(await app.exec(`return document.querySelector('#custom-toggle-switch').checked`)),
+        'switch off in memory mode',
+      );
       await waitGone(app, '.loading-overlay');
       await waitGone(app, '.modal');
     },
@@ -287,7 +331,10 @@ export const tests = [
       await closeTab(app, tabs[0].table);
       await app.waitForElement('.start-screen').catch(trace);
       check((await app.findAll('.status-bar')).length === 0, 'no status bar on the start screen');
-      check((await app.exec(`return document.querySelector('.start-screen').getAttribute('data-bs-theme')`)) === 'light', 'light theme');
+      check(
+        (await app.exec(`return document.querySelector('.start-screen').getAttribute('data-bs-theme')`)) === 'light',
+        'light theme',
+      );
       await drawn(app, 'shell-start-screen-light');
     },
   ],

@@ -34,13 +34,15 @@ export const tests = [
       assert.equal(rect.width, 800);
       assert.equal(rect.height, 600);
       await app.setWindowRect({ width: 500, height: 300 });
-      const small = await app.waitFor(
-        async () => {
-          const r = await app.windowRect();
-          return r.height !== 600 || r.width !== 800 ? r : null;
-        },
-        { timeout: 3000, message: 'the window to take its smallest size' },
-      ).catch(async () => app.windowRect());
+      const small = await app
+        .waitFor(
+          async () => {
+            const r = await app.windowRect();
+            return r.height !== 600 || r.width !== 800 ? r : null;
+          },
+          { timeout: 3000, message: 'the window to take its smallest size' },
+        )
+        .catch(async () => app.windowRect());
       assert.equal(small.width, 800, `width after shrinking: ${small.width}`);
       assert.equal(small.height, 480, `height after shrinking: ${small.height}`);
       await app.setWindowRect({ width: 1000, height: 700 });
@@ -140,7 +142,10 @@ export const tests = [
       assert.deepEqual(await app.invoke('plugin:app|version'), { ok: '0.7.0' });
       assert.deepEqual(await app.invoke('plugin:window|set_title', { title: 'Gridlark e2e' }), { ok: null });
       const windows = await app.invoke('plugin:window|get_all_windows');
-      assert.deepEqual(windows.ok.find((w) => w.label === 'main'), { label: 'main', title: 'Gridlark e2e' });
+      assert.deepEqual(
+        windows.ok.find((w) => w.label === 'main'),
+        { label: 'main', title: 'Gridlark e2e' },
+      );
       assert.equal(await app.driver.getTitle(), 'Gridlark v0.7.0');
       const dir = await app.invoke('plugin:path|resolve_directory', { directory: 'Document' });
       assert.ok(typeof dir.ok === 'string' && dir.ok.startsWith('/'), JSON.stringify(dir));
@@ -210,10 +215,13 @@ export const tests = [
            (stop) => { window.__e2eStopDrops = stop; done(true); });`,
       );
       await app.dragFiles(files);
-      const drops = await app.waitFor(async () => {
-        const got = await app.exec('return window.__e2eDrops');
-        return got.length ? got : null;
-      }, { timeout: 5000, message: 'the drop event' });
+      const drops = await app.waitFor(
+        async () => {
+          const got = await app.exec('return window.__e2eDrops');
+          return got.length ? got : null;
+        },
+        { timeout: 5000, message: 'the drop event' },
+      );
       await app.exec('window.__e2eStopDrops(); return true');
       assert.deepEqual(drops, [{ paths: files }]);
       // The page stayed where it was: a drop never navigates.
@@ -224,7 +232,10 @@ export const tests = [
     'the scripted open dialog answers the page and records what it asked for',
     async (app) => {
       await app.scriptDialog('open', ['/tmp/x.csv', '/tmp/y.csv']);
-      const r = await app.invoke('plugin:dialog|open', { multiple: true, filters: [{ name: 'CSV', extensions: ['csv'] }] });
+      const r = await app.invoke('plugin:dialog|open', {
+        multiple: true,
+        filters: [{ name: 'CSV', extensions: ['csv'] }],
+      });
       assert.deepEqual(r, { ok: ['/tmp/x.csv', '/tmp/y.csv'] });
       const asked = await app.dialogRequests();
       assert.deepEqual(asked.at(-1), {
@@ -258,7 +269,6 @@ export const tests = [
       pending = app.invoke('plugin:dialog|save', { title: 'Save e2e', defaultPath: join(folder, 'out.csv') });
       await app.inWindow('Save e2e', { keys: ['Return'] });
       assert.deepEqual(await pending, { ok: join(folder, 'out.csv') });
-
     },
   ],
   [
@@ -304,7 +314,10 @@ export const tests = [
         height: 480,
       });
       assert.deepEqual(created, { ok: null });
-      const again = await app.invoke('plugin:webview|create_webview_window', { label: 'editor-sql', url: '/editor/sql' });
+      const again = await app.invoke('plugin:webview|create_webview_window', {
+        label: 'editor-sql',
+        url: '/editor/sql',
+      });
       assert.match(again.err, /already exists/);
       const labels = (await app.invoke('plugin:window|get_all_windows')).ok.map((w) => w.label);
       assert.deepEqual(labels.sort(), ['editor-sql', 'main']);
@@ -356,7 +369,9 @@ export const tests = [
       };
       const keep = async () => {
         await (await openedDialog(other, '[data-testid="close-keep"]')).click();
-        await other.waitFor(async () => (await other.findAll('.modal')).length === 0, { message: 'the question to go' });
+        await other.waitFor(async () => (await other.findAll('.modal')).length === 0, {
+          message: 'the question to go',
+        });
       };
       // An edit not applied.
       await typeInto(other, 0, 0, 'edited');
@@ -368,7 +383,10 @@ export const tests = [
       // Applied, but only in memory.
       await clickTool(other, 'tooltip-sql-update');
       await other.waitFor(
-        async () => !(await other.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))).includes('bg-warning'),
+        async () =>
+          !(
+            await other.find('.tab-pane.active [data-testid="tooltip-sql-update"]').then((b) => b.getAttribute('class'))
+          ).includes('bg-warning'),
         { timeout: 15000, message: 'the apply' },
       );
       other.requestClose(main);

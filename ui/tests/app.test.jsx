@@ -65,7 +65,9 @@ const errorToasts = () => [...document.querySelectorAll('.error-toast .toast-bod
 async function start({ paths = null, dark = false } = {}) {
   media = fakeMedia(dark);
   window.matchMedia = vi.fn(() => media);
-  answers.set('invoke_init', () => (paths ? Promise.resolve(paths) : Promise.reject('引数にファイルパスを指定してください')));
+  answers.set('invoke_init', () =>
+    paths ? Promise.resolve(paths) : Promise.reject('引数にファイルパスを指定してください'),
+  );
   view = await mount(<App />);
   await settle();
 }
@@ -430,7 +432,12 @@ describe('App sheet tabs', () => {
     );
     expect(client.invoke).toHaveBeenCalledWith(
       'invoke_export',
-      expect.objectContaining({ table: 'T00000002', filename: '/tmp/saved.csv', columns: ['col_1', 'col_2'], all: true }),
+      expect.objectContaining({
+        table: 'T00000002',
+        filename: '/tmp/saved.csv',
+        columns: ['col_1', 'col_2'],
+        all: true,
+      }),
     );
   });
 

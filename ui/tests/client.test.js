@@ -32,7 +32,15 @@ beforeEach(() => {
 
 describe('invokeText', () => {
   it.each([
-    ['rows', { ok: [['1', 'a'], ['2', '"b"']] }],
+    [
+      'rows',
+      {
+        ok: [
+          ['1', 'a'],
+          ['2', '"b"'],
+        ],
+      },
+    ],
     ['an object', { ok: { rows: [], changedTables: ['T1'] } }],
     ['nothing', { ok: null }],
   ])('resolves with the text of the answer, which parses to the answer: %s', async (_name, reply) => {

@@ -25,7 +25,9 @@ describe('mergeDescription', () => {
     list = moveColumns(list, [2], 0);
     list = setColumnWidth(list, 0, 80);
     list = toggleHeaderSort(list, 0, 'desc');
-    list = list.map((e) => (e.origin === 'col_2' ? { ...e, name: 'price', enable: false, filters: [{ operator: '=', value: 'x' }] } : e));
+    list = list.map((e) =>
+      e.origin === 'col_2' ? { ...e, name: 'price', enable: false, filters: [{ operator: '=', value: 'x' }] } : e,
+    );
     const again = mergeDescription(list, describeCols(4));
     expect(origins(again)).toEqual(['col_3', 'col_1', 'col_2', 'col_4']);
     // A moved column keeps the letter of its table position.
@@ -99,6 +101,10 @@ describe('ColumnSettingsCache', () => {
     expect([cache.takeRenamed('sales'), cache.takeRenamed('sales')]).toEqual([true, false]);
     const named = list.map((e, i) => (i === 0 ? { ...e, name: 'price', enable: false } : e));
     const kept = mergeDescription(named, describeCols(3), { keepNames: true });
-    expect(kept.map((e) => [e.name, e.enable])).toEqual([['price', false], ['B', true], ['C', true]]);
+    expect(kept.map((e) => [e.name, e.enable])).toEqual([
+      ['price', false],
+      ['B', true],
+      ['C', true],
+    ]);
   });
 });

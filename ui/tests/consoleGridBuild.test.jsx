@@ -51,10 +51,11 @@ describe('result grids of the real grid library', () => {
   });
 
   // What a user of the console's result grid would miss, each shown by what the grid does.
-  const twoRows = () => build([
-    ['1', 'x'],
-    ['2', 'y'],
-  ]);
+  const twoRows = () =>
+    build([
+      ['1', 'x'],
+      ['2', 'y'],
+    ]);
   // The editor's way of storing what was typed (the test document cannot open the editor).
   const edit = (grid, row, col, text) => {
     grid.selectCell(row, col);
@@ -63,40 +64,69 @@ describe('result grids of the real grid library', () => {
   // A cell drawn by the grid's own renderer for it.
   const drawnCell = (grid, row, col) => {
     const td = document.createElement('td');
-    grid.getCellRenderer(row, col)(grid, td, row, col, grid.colToProp(col), grid.getDataAtCell(row, col), grid.getCellMeta(row, col));
+    grid.getCellRenderer(row, col)(
+      grid,
+      td,
+      row,
+      col,
+      grid.colToProp(col),
+      grid.getDataAtCell(row, col),
+      grid.getCellMeta(row, col),
+    );
     return td;
   };
   it.each([
-    ['its cells can be edited', (grid) => {
-      edit(grid, 0, 1, 'edited');
-      return grid.getDataAtCell(0, 1) === 'edited';
-    }],
-    ['leading and trailing blanks of a cell are kept and shown', (grid) => {
-      edit(grid, 0, 1, '  padded  ');
-      return drawnCell(grid, 0, 1).textContent === '\u00a0\u00a0padded\u00a0\u00a0';
-    }],
+    [
+      'its cells can be edited',
+      (grid) => {
+        edit(grid, 0, 1, 'edited');
+        return grid.getDataAtCell(0, 1) === 'edited';
+      },
+    ],
+    [
+      'leading and trailing blanks of a cell are kept and shown',
+      (grid) => {
+        edit(grid, 0, 1, '  padded  ');
+        return drawnCell(grid, 0, 1).textContent === '\u00a0\u00a0padded\u00a0\u00a0';
+      },
+    ],
     ['it has its own context menu', (grid) => grid.getPlugin('contextMenu').isEnabled()],
     ['its cells can be copied, cut and pasted', (grid) => grid.getPlugin('copyPaste').isEnabled()],
     ['its fill handle fills cells', (grid) => grid.getPlugin('autofill').isEnabled()],
-    ['its columns and rows can be resized with the mouse', (grid) =>
-      grid.getPlugin('manualColumnResize').isEnabled() && grid.getPlugin('manualRowResize').isEnabled()],
-    ['its columns can be dragged to another place, its rows cannot', (grid) =>
-      grid.getPlugin('manualColumnMove').isEnabled() && !grid.getPlugin('manualRowMove').isEnabled()],
-    ['its columns are 150px wide after a row-number column of 100px', (grid) =>
-      grid.getColWidth(0) === RESULT_COLUMN_WIDTH && grid.getSettings().rowHeaderWidth === RESULT_ROW_HEADER_WIDTH],
+    [
+      'its columns and rows can be resized with the mouse',
+      (grid) => grid.getPlugin('manualColumnResize').isEnabled() && grid.getPlugin('manualRowResize').isEnabled(),
+    ],
+    [
+      'its columns can be dragged to another place, its rows cannot',
+      (grid) => grid.getPlugin('manualColumnMove').isEnabled() && !grid.getPlugin('manualRowMove').isEnabled(),
+    ],
+    [
+      'its columns are 150px wide after a row-number column of 100px',
+      (grid) =>
+        grid.getColWidth(0) === RESULT_COLUMN_WIDTH && grid.getSettings().rowHeaderWidth === RESULT_ROW_HEADER_WIDTH,
+    ],
     ['its cell texts stay on one line', (grid) => drawnCell(grid, 0, 1).classList.contains('htNoWrap')],
-    ['a click outside it keeps the selection', (grid) => {
-      grid.selectCell(1, 1);
-      document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
-      document.body.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
-      return JSON.stringify(grid.getSelected()) === JSON.stringify([[1, 1, 1, 1]]);
-    }],
-    ['the arrow keys stop at its last column', (grid) => {
-      grid.selectCell(0, 1);
-      grid.listen();
-      document.documentElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', keyCode: 39, bubbles: true }));
-      return JSON.stringify(grid.getSelected()) === JSON.stringify([[0, 1, 0, 1]]);
-    }],
+    [
+      'a click outside it keeps the selection',
+      (grid) => {
+        grid.selectCell(1, 1);
+        document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+        document.body.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+        return JSON.stringify(grid.getSelected()) === JSON.stringify([[1, 1, 1, 1]]);
+      },
+    ],
+    [
+      'the arrow keys stop at its last column',
+      (grid) => {
+        grid.selectCell(0, 1);
+        grid.listen();
+        document.documentElement.dispatchEvent(
+          new KeyboardEvent('keydown', { key: 'ArrowRight', keyCode: 39, bubbles: true }),
+        );
+        return JSON.stringify(grid.getSelected()) === JSON.stringify([[0, 1, 0, 1]]);
+      },
+    ],
   ])('%s', (_name, holds) => {
     const focus = vi.spyOn(window, 'focus').mockImplementation(() => {});
     try {
@@ -119,14 +149,34 @@ describe('result grids of the real grid library', () => {
       },
       (grid) => grid.getDataAtCell(0, 1) === 'edited' && grid.getSourceDataAtCell(2, 1) === 'edited',
     ],
-    ['a paste over two rows', (grid) => grid.populateFromArray(1, 0, [['p', 'q'], ['r', 's']]), (grid) => grid.getDataAtCell(2, 1) === 's'],
+    [
+      'a paste over two rows',
+      (grid) =>
+        grid.populateFromArray(1, 0, [
+          ['p', 'q'],
+          ['r', 's'],
+        ]),
+      (grid) => grid.getDataAtCell(2, 1) === 's',
+    ],
     [
       'a paste beyond the last row and column',
-      (grid) => grid.populateFromArray(2, 1, [['p', 'q'], ['r', 's']]),
+      (grid) =>
+        grid.populateFromArray(2, 1, [
+          ['p', 'q'],
+          ['r', 's'],
+        ]),
       (grid) => grid.countRows() === 4 && grid.getDataAtCell(2, 2) === 'q',
     ],
-    ['an inserted column', (grid) => grid.alter('insert_col', 1), (grid) => grid.countCols() === 3 && grid.getDataAtCell(0, 2) === 'x'],
-    ['a removed column', (grid) => grid.alter('remove_col', 0), (grid) => grid.countCols() === 1 && grid.getDataAtCell(0, 0) === 'x'],
+    [
+      'an inserted column',
+      (grid) => grid.alter('insert_col', 1),
+      (grid) => grid.countCols() === 3 && grid.getDataAtCell(0, 2) === 'x',
+    ],
+    [
+      'a removed column',
+      (grid) => grid.alter('remove_col', 0),
+      (grid) => grid.countCols() === 1 && grid.getDataAtCell(0, 0) === 'x',
+    ],
     [
       'a removed column brought back by undo',
       (grid) => {
@@ -144,7 +194,11 @@ describe('result grids of the real grid library', () => {
       },
       (grid) => grid.getDataAtCell(1, 1) === 'edited',
     ],
-    ['removed and inserted rows', (grid) => grid.alter('remove_row', 0) || grid.alter('insert_row', 0), (grid) => grid.countRows() === 3],
+    [
+      'removed and inserted rows',
+      (grid) => grid.alter('remove_row', 0) || grid.alter('insert_row', 0),
+      (grid) => grid.countRows() === 3,
+    ],
   ])("%s leaves the console's answer as it was", (_name, change, shown) => {
     const answer = [
       ['1', 'x'],

@@ -42,16 +42,37 @@ describe('edits', () => {
   // A column changed elsewhere (the console) since the page was read keeps that change: the
   // statement names only the cells the user changed, texts first, then numbers, then dates.
   it.each([
-    ['one changed cell writes that cell alone', [[1, 0, 'old', '12abc']], ['12abc', null],
-      `UPDATE "${T}" SET "col_3" = '12abc', "col_3_real" = NULL, "col_3_date" = NULL WHERE "id" = 11;`],
-    ['the second column alone', [[1, 1, 'old', '7']], ['x', '7'],
-      `UPDATE "${T}" SET "col_1" = '7', "col_1_real" = 7, "col_1_date" = NULL WHERE "id" = 11;`],
-    ['every cell changed gives every shown column, in column order', [[1, 1, 'a', ''], [1, 0, 'b', '2024-01-31']],
+    [
+      'one changed cell writes that cell alone',
+      [[1, 0, 'old', '12abc']],
+      ['12abc', null],
+      `UPDATE "${T}" SET "col_3" = '12abc', "col_3_real" = NULL, "col_3_date" = NULL WHERE "id" = 11;`,
+    ],
+    [
+      'the second column alone',
+      [[1, 1, 'old', '7']],
+      ['x', '7'],
+      `UPDATE "${T}" SET "col_1" = '7', "col_1_real" = 7, "col_1_date" = NULL WHERE "id" = 11;`,
+    ],
+    [
+      'every cell changed gives every shown column, in column order',
+      [
+        [1, 1, 'a', ''],
+        [1, 0, 'b', '2024-01-31'],
+      ],
       ['2024-01-31', null],
       `UPDATE "${T}" SET "col_3" = '2024-01-31', "col_1" = '', "col_3_real" = NULL, "col_1_real" = NULL, ` +
-        `"col_3_date" = 1706659200, "col_1_date" = NULL WHERE "id" = 11;`],
-    ['an unchanged cell in the same change list is left out', [[1, 0, 'same', 'same'], [1, 1, 'a', 'b']], ['same', 'b'],
-      `UPDATE "${T}" SET "col_1" = 'b', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 11;`],
+        `"col_3_date" = 1706659200, "col_1_date" = NULL WHERE "id" = 11;`,
+    ],
+    [
+      'an unchanged cell in the same change list is left out',
+      [
+        [1, 0, 'same', 'same'],
+        [1, 1, 'a', 'b'],
+      ],
+      ['same', 'b'],
+      `UPDATE "${T}" SET "col_1" = 'b', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 11;`,
+    ],
   ])('%s', (_, changes, cells, statement) => {
     const s = session({ origins: ['col_3', 'col_1'] });
     const batch = s.edit(changes, () => cells);
@@ -62,7 +83,9 @@ describe('edits', () => {
   it('stores quotes exactly as typed', () => {
     const s = session({ origins: ['col_1'], ids: ['5', '6', '7'] });
     const batch = s.edit([[0, 0, '', `it's "x"`]], () => [`it's "x"`]);
-    expect(batch.sql[0]).toBe(`UPDATE "${T}" SET "col_1" = 'it''s "x"', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 5;`);
+    expect(batch.sql[0]).toBe(
+      `UPDATE "${T}" SET "col_1" = 'it''s "x"', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 5;`,
+    );
   });
 
   it('gives one batch with one statement per row, in first-seen order, for a block paste', () => {
@@ -237,7 +260,10 @@ describe('rows the grid adds by itself', () => {
       Array.from({ length: 200 }, (_, k) => [k + 1, 0, null, 'x']),
       () => ['x'],
     );
-    const stored = s.ordinals().slice(1).map((o) => -o);
+    const stored = s
+      .ordinals()
+      .slice(1)
+      .map((o) => -o);
     expect(new Set(stored).size).toBe(200);
     expect(stored.every((o, k) => o > 1 && o < 2 && (k === 0 || o > stored[k - 1]))).toBe(true);
   });

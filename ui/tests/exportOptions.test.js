@@ -1,10 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  DEFAULT_EXPORT_CHOICES,
-  ENCODINGS,
-  LINE_ENDINGS,
-  exportRecord,
-} from '../src/lib/exportOptions.js';
+import { DEFAULT_EXPORT_CHOICES, ENCODINGS, LINE_ENDINGS, exportRecord } from '../src/lib/exportOptions.js';
 
 describe('export record', () => {
   it('starts at UTF-8 with a BOM, every value quoted, CR LF and the whole sheet', () => {

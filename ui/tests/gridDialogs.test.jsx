@@ -35,7 +35,9 @@ const byText = (tag, text) => $$(tag).find((el) => el.textContent.trim() === tex
 async function type(element, value) {
   const proto = element.tagName === 'SELECT' ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
   Object.getOwnPropertyDescriptor(proto, 'value').set.call(element, value);
-  await act(async () => element.dispatchEvent(new Event(element.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true })));
+  await act(async () =>
+    element.dispatchEvent(new Event(element.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true })),
+  );
 }
 
 async function click(element) {
@@ -104,7 +106,13 @@ describe('SortFilterDialog', () => {
   });
 
   it('removes a condition and shows the column current conditions at the next opening', async () => {
-    const column = { ...plain, filters: [{ operator: 'LIKE', value: 'x' }, { operator: '=', value: 'y' }] };
+    const column = {
+      ...plain,
+      filters: [
+        { operator: 'LIKE', value: 'x' },
+        { operator: '=', value: 'y' },
+      ],
+    };
     const onApply = vi.fn();
     await render(<SortFilterDialog isShow column={column} onApply={onApply} onClose={() => {}} />);
     expect($$('.condition-value').map((el) => el.value)).toEqual(['x', 'y']);
@@ -165,7 +173,14 @@ describe('AdvancedSettingsDialog', () => {
     const grid = { countRows: () => 2, getDataAtRow: (row) => (row === 0 ? ['price', ''] : ['x', 'y']) };
     const onApply = vi.fn();
     await render(
-      <AdvancedSettingsDialog getGrid={() => grid} file={file} columns={hidden} onApply={onApply} onClose={() => {}} isShow />,
+      <AdvancedSettingsDialog
+        getGrid={() => grid}
+        file={file}
+        columns={hidden}
+        onApply={onApply}
+        onClose={() => {}}
+        isShow
+      />,
     );
     expect($$('.column-line small, .column-line .small').some((el) => el.textContent === 'col_2_real')).toBe(true);
     await click($('.header-row-names'));
@@ -196,7 +211,11 @@ describe('SearchBar', () => {
 
   it('searches on Enter while there are no matches and steps once there are', async () => {
     const calls = [];
-    const props = { onSearch: (t) => calls.push(['search', t]), onNext: () => calls.push(['next']), onPrev: () => calls.push(['prev']) };
+    const props = {
+      onSearch: (t) => calls.push(['search', t]),
+      onNext: () => calls.push(['next']),
+      onPrev: () => calls.push(['prev']),
+    };
     await render(bar(props));
     const input = $('.search-input');
     expect(document.activeElement).toBe(input);
@@ -229,8 +248,17 @@ describe('SearchBar', () => {
     const onDocumentKey = (event) => seen.push(`${event.ctrlKey ? 'Ctrl+' : ''}${event.key}`);
     document.addEventListener('keydown', onDocumentKey);
     try {
-      for (const [keyName, ctrlKey] of [['a', false], ['件', false], ['Backspace', false], ['Enter', false], ['f', true], ['s', true]]) {
-        await act(async () => input.dispatchEvent(new KeyboardEvent('keydown', { key: keyName, ctrlKey, bubbles: true })));
+      for (const [keyName, ctrlKey] of [
+        ['a', false],
+        ['件', false],
+        ['Backspace', false],
+        ['Enter', false],
+        ['f', true],
+        ['s', true],
+      ]) {
+        await act(async () =>
+          input.dispatchEvent(new KeyboardEvent('keydown', { key: keyName, ctrlKey, bubbles: true })),
+        );
       }
     } finally {
       document.removeEventListener('keydown', onDocumentKey);
@@ -242,7 +270,9 @@ describe('SearchBar', () => {
     const onSearch = vi.fn();
     await render(bar({ onSearch, matchCount: 1, currentMatch: 1 }));
     await type($('.search-input'), 'keep');
-    await render(<SearchBar isShow={false} onClose={() => {}} onSearch={onSearch} onNext={() => {}} onPrev={() => {}} />);
+    await render(
+      <SearchBar isShow={false} onClose={() => {}} onSearch={onSearch} onNext={() => {}} onPrev={() => {}} />,
+    );
     expect($('.search-bar')).toBeNull();
     await render(bar({ onSearch, matchCount: 1, currentMatch: 1 }));
     expect($('.search-input').value).toBe('keep');

@@ -19,11 +19,23 @@ describe('paging a sheet of 2,500 rows in pages of 1,000', () => {
     let offset = 0;
     const seen = [];
     const rowsShown = () => Math.min(size, total - offset);
-    seen.push([rangeText(offset, size, total, rowsShown()), isPrevDisabled(offset), isNextDisabled(offset, size, total)]);
+    seen.push([
+      rangeText(offset, size, total, rowsShown()),
+      isPrevDisabled(offset),
+      isNextDisabled(offset, size, total),
+    ]);
     offset = nextOffset(offset, size, total);
-    seen.push([rangeText(offset, size, total, rowsShown()), isPrevDisabled(offset), isNextDisabled(offset, size, total)]);
+    seen.push([
+      rangeText(offset, size, total, rowsShown()),
+      isPrevDisabled(offset),
+      isNextDisabled(offset, size, total),
+    ]);
     offset = nextOffset(offset, size, total);
-    seen.push([rangeText(offset, size, total, rowsShown()), isPrevDisabled(offset), isNextDisabled(offset, size, total)]);
+    seen.push([
+      rangeText(offset, size, total, rowsShown()),
+      isPrevDisabled(offset),
+      isNextDisabled(offset, size, total),
+    ]);
     expect(seen).toEqual([
       ['1-1,000件', true, false],
       ['1,001-2,000件', false, false],
@@ -63,7 +75,10 @@ describe('paging a sheet of 2,500 rows in pages of 1,000', () => {
     const text = rangeText(offset, size, total, rows, stored);
     expect(text).toBe(range);
     expect(totalText(total + shownDelta(rows, stored))).toBe(totalShown);
-    const [first, last] = text.replace('件', '').split('-').map((n) => Number(n.replace(/,/g, '')));
+    const [first, last] = text
+      .replace('件', '')
+      .split('-')
+      .map((n) => Number(n.replace(/,/g, '')));
     expect(first).toBeLessThanOrEqual(last);
   });
 

@@ -6,12 +6,26 @@ import { rangesFit, selectionValues } from '../src/lib/selectionValues.js';
 // that hold a TAB, a line break or a quote; the parse gives back the cells as they were.
 describe('parseClipboardText', () => {
   it.each([
-    ['TAB-separated lines', 'a\tb\nc\td', [['a', 'b'], ['c', 'd']]],
+    [
+      'TAB-separated lines',
+      'a\tb\nc\td',
+      [
+        ['a', 'b'],
+        ['c', 'd'],
+      ],
+    ],
     ['a quoted TAB and a quoted line break', '"あ\tい"\t"改\n行"', [['あ\tい', '改\n行']]],
     ['a doubled quote', '"q""uote"', [['q"uote']]],
     ['a quoted cell followed by more cells and lines', 'x\t"a\tb"\ty\nz', [['x', 'a\tb', 'y'], ['z']]],
     ['a quoted CR LF', '"a\r\nb"\tc', [['a\r\nb', 'c']]],
-    ['CR LF between lines', 'a\tb\r\nc\td\r\n', [['a', 'b'], ['c', 'd']]],
+    [
+      'CR LF between lines',
+      'a\tb\r\nc\td\r\n',
+      [
+        ['a', 'b'],
+        ['c', 'd'],
+      ],
+    ],
     ['a lone CR between lines', 'a\rb', [['a'], ['b']]],
     ['a trailing line break makes no row', 'a\n', [['a']]],
     ['a trailing CR LF makes no row', 'a\tb\r\n', [['a', 'b']]],
@@ -31,10 +45,42 @@ describe('parseClipboardText', () => {
 
 describe('pasteBlock', () => {
   it.each([
-    ['pads short rows to the widest', [['a', 'b'], ['c']], 0, 5, [['a', 'b'], ['c', '']], 0],
-    ['takes the width of a wider later row', [['a'], ['b', 'c']], 0, 5, [['a', ''], ['b', 'c']], 0],
-    ['cuts at the last column and counts the values left out', [['a', 'b', 'c'], ['d', '', 'e']], 1, 3,
-      [['a', 'b'], ['d', '']], 2],
+    [
+      'pads short rows to the widest',
+      [['a', 'b'], ['c']],
+      0,
+      5,
+      [
+        ['a', 'b'],
+        ['c', ''],
+      ],
+      0,
+    ],
+    [
+      'takes the width of a wider later row',
+      [['a'], ['b', 'c']],
+      0,
+      5,
+      [
+        ['a', ''],
+        ['b', 'c'],
+      ],
+      0,
+    ],
+    [
+      'cuts at the last column and counts the values left out',
+      [
+        ['a', 'b', 'c'],
+        ['d', '', 'e'],
+      ],
+      1,
+      3,
+      [
+        ['a', 'b'],
+        ['d', ''],
+      ],
+      2,
+    ],
     ['leaves nothing right of the last column', [['a', 'b']], 3, 3, [[]], 2],
   ])('%s', (_, rows, col, count, block, dropped) => {
     expect(pasteBlock(rows, col, count)).toEqual({ block, dropped });
@@ -54,7 +100,15 @@ describe('pasteWrites', () => {
 describe('selectionValues', () => {
   const cell = (r, c) => `${r}${c}`;
   it('reads every range row by row, whatever the drag direction', () => {
-    expect(selectionValues([[1, 1, 0, 0], [3, 2, 3, 2]], cell)).toEqual(['00', '01', '10', '11', '32']);
+    expect(
+      selectionValues(
+        [
+          [1, 1, 0, 0],
+          [3, 2, 3, 2],
+        ],
+        cell,
+      ),
+    ).toEqual(['00', '01', '10', '11', '32']);
   });
 
   it('restores only ranges that lie within the page', () => {

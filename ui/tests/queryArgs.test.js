@@ -21,20 +21,47 @@ describe('buildOrder', () => {
 
 describe('buildFilters', () => {
   it.each([
-    [{ operator: '=', value: 'abc' }, { column: 'col_1', operator: '=', value: "'abc'" }],
-    [{ operator: '<>', value: '' }, { column: 'col_1', operator: '<>', value: "''" }],
-    [{ operator: 'LIKE', value: '50%' }, { column: 'col_1', operator: 'LIKE', value: "'%50%%'" }],
-    [{ operator: '>', value: '10' }, { column: 'col_1_real', operator: '>', value: "'10'" }],
-    [{ operator: '<', value: '10', compareType: 'real' }, { column: 'col_1_real', operator: '<', value: "'10'" }],
-    [{ operator: '>', value: 'm', compareType: 'string' }, { column: 'col_1', operator: '>', value: "'m'" }],
-    [{ operator: '=', value: "O'Brien\\" }, { column: 'col_1', operator: '=', value: "'O''Brien\\'" }],
+    [
+      { operator: '=', value: 'abc' },
+      { column: 'col_1', operator: '=', value: "'abc'" },
+    ],
+    [
+      { operator: '<>', value: '' },
+      { column: 'col_1', operator: '<>', value: "''" },
+    ],
+    [
+      { operator: 'LIKE', value: '50%' },
+      { column: 'col_1', operator: 'LIKE', value: "'%50%%'" },
+    ],
+    [
+      { operator: '>', value: '10' },
+      { column: 'col_1_real', operator: '>', value: "'10'" },
+    ],
+    [
+      { operator: '<', value: '10', compareType: 'real' },
+      { column: 'col_1_real', operator: '<', value: "'10'" },
+    ],
+    [
+      { operator: '>', value: 'm', compareType: 'string' },
+      { column: 'col_1', operator: '>', value: "'m'" },
+    ],
+    [
+      { operator: '=', value: "O'Brien\\" },
+      { column: 'col_1', operator: '=', value: "'O''Brien\\'" },
+    ],
   ])('%j', (condition, filter) => {
     expect(buildFilters([col(1, { filters: [condition] })])).toEqual([filter]);
   });
 
   it('drops unknown operators and keeps every column, hidden ones too, in list order', () => {
     const list = [
-      col(2, { enable: false, filters: [{ operator: '=', value: 'a' }, { operator: 'BETWEEN', value: 'x' }] }),
+      col(2, {
+        enable: false,
+        filters: [
+          { operator: '=', value: 'a' },
+          { operator: 'BETWEEN', value: 'x' },
+        ],
+      }),
       col(1, { filters: [{ operator: 'LIKE', value: 'b' }] }),
       col(3),
     ];

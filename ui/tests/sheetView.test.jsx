@@ -101,7 +101,10 @@ describe('loading and paging', () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
     expect(seenQuick || !!overlay()).toBe(false);
     let release;
-    native.handlers.invoke_select = (args) => new Promise((resolve) => { release = () => resolve(quick(args)); });
+    native.handlers.invoke_select = (args) =>
+      new Promise((resolve) => {
+        release = () => resolve(quick(args));
+      });
     await act(async () => button('tooltip-sql-select').click());
     await until(() => !!overlay(), 'the overlay of a slow page load');
     await act(async () => release());
@@ -118,42 +121,46 @@ describe('loading and paging', () => {
 });
 
 describe('the next page in the same grid', () => {
-  it('shows the page as a new grid would: rows, labels, selection, no edits, undo or row heights of the last page', { timeout: 90000 }, async () => {
-    sheet(2500);
-    await mount();
-    const hot = lastGrid();
-    const plainHeight = hot.getRowHeight(0);
-    await act(async () => hot.setDataAtCell(0, 1, 'edited', 'edit'));
-    await act(async () => hot.getPlugin('manualRowResize').setManualSize(0, 80));
-    await act(async () => hot.selectCell(0, 0, 1, 1));
-    expect(button('tooltip-sql-update').disabled).toBe(false);
+  it(
+    'shows the page as a new grid would: rows, labels, selection, no edits, undo or row heights of the last page',
+    { timeout: 90000 },
+    async () => {
+      sheet(2500);
+      await mount();
+      const hot = lastGrid();
+      const plainHeight = hot.getRowHeight(0);
+      await act(async () => hot.setDataAtCell(0, 1, 'edited', 'edit'));
+      await act(async () => hot.getPlugin('manualRowResize').setManualSize(0, 80));
+      await act(async () => hot.selectCell(0, 0, 1, 1));
+      expect(button('tooltip-sql-update').disabled).toBe(false);
 
-    // Paging would drop the edit: the user is asked first and chooses to drop it.
-    await act(async () => button('tooltip-pagination-next').click());
-    await until(() => document.querySelector('[data-testid="pending-discard"]'), 'the question');
-    await act(async () => document.querySelector('[data-testid="pending-discard"]').click());
-    await until(() => text('range-text') === '1,001-2,000件', 'the next page');
-    expect(grids).toHaveLength(2);
-    expect(lastGrid()).toBe(hot);
-    expect(hot.getData(0, 0, 1, 1)).toEqual([
-      ['col_1:1001', 'col_2:1001'],
-      ['col_1:1002', 'col_2:1002'],
-    ]);
-    expect(hot.getRowHeader(0)).toBe('1,001');
-    expect(hot.getSelected()).toEqual([[0, 0, 1, 1]]);
-    expect(hot.getRowHeight(0)).toBe(plainHeight);
-    expect(button('tooltip-sql-update').disabled).toBe(true);
-    // The edit belonged to the last page: undo has nothing to take back here.
-    await act(async () => hot.undo());
-    expect(hot.getDataAtCell(0, 1)).toBe('col_2:1001');
-    expect(button('tooltip-sql-update').disabled).toBe(true);
-    // Edits of this page are pending, undone and redone as on a new grid.
-    await act(async () => hot.setDataAtCell(1, 0, 'again', 'edit'));
-    expect(button('tooltip-sql-update').disabled).toBe(false);
-    await act(async () => hot.undo());
-    expect(hot.getDataAtCell(1, 0)).toBe('col_1:1002');
-    expect(button('tooltip-sql-update').disabled).toBe(true);
-  });
+      // Paging would drop the edit: the user is asked first and chooses to drop it.
+      await act(async () => button('tooltip-pagination-next').click());
+      await until(() => document.querySelector('[data-testid="pending-discard"]'), 'the question');
+      await act(async () => document.querySelector('[data-testid="pending-discard"]').click());
+      await until(() => text('range-text') === '1,001-2,000件', 'the next page');
+      expect(grids).toHaveLength(2);
+      expect(lastGrid()).toBe(hot);
+      expect(hot.getData(0, 0, 1, 1)).toEqual([
+        ['col_1:1001', 'col_2:1001'],
+        ['col_1:1002', 'col_2:1002'],
+      ]);
+      expect(hot.getRowHeader(0)).toBe('1,001');
+      expect(hot.getSelected()).toEqual([[0, 0, 1, 1]]);
+      expect(hot.getRowHeight(0)).toBe(plainHeight);
+      expect(button('tooltip-sql-update').disabled).toBe(true);
+      // The edit belonged to the last page: undo has nothing to take back here.
+      await act(async () => hot.undo());
+      expect(hot.getDataAtCell(0, 1)).toBe('col_2:1001');
+      expect(button('tooltip-sql-update').disabled).toBe(true);
+      // Edits of this page are pending, undone and redone as on a new grid.
+      await act(async () => hot.setDataAtCell(1, 0, 'again', 'edit'));
+      expect(button('tooltip-sql-update').disabled).toBe(false);
+      await act(async () => hot.undo());
+      expect(hot.getDataAtCell(1, 0)).toBe('col_1:1002');
+      expect(button('tooltip-sql-update').disabled).toBe(true);
+    },
+  );
 
   it('drops a selection that the new page cannot hold, without reporting one', async () => {
     sheet(3);
@@ -188,7 +195,9 @@ describe('header sort and column settings', () => {
   it('sorts by the text column from the header button and removes it on a second click', async () => {
     sheet(3);
     await mount();
-    const up = () => page.container.querySelector('.ht_clone_top th .header-wrapper button') ?? page.container.querySelector('th .header-wrapper button');
+    const up = () =>
+      page.container.querySelector('.ht_clone_top th .header-wrapper button') ??
+      page.container.querySelector('th .header-wrapper button');
     expect(up()).not.toBeNull();
     await act(async () => up().click());
     await until(() => selects().length === 2, 'the sorted page');
@@ -244,7 +253,9 @@ describe('editing and apply', () => {
     await mount();
     const hot = lastGrid();
     const menu = hot.getPlugin('contextMenu');
-    await act(async () => menu.executeCommand('insert_row_below', [{ start: { row: 0, col: 0 }, end: { row: 0, col: 0 } }]));
+    await act(async () =>
+      menu.executeCommand('insert_row_below', [{ start: { row: 0, col: 0 }, end: { row: 0, col: 0 } }]),
+    );
     expect(hot.countRows()).toBe(4);
     expect(hot.getRowHeader(1)).toBe('[new]');
     expect(hot.getRowHeader(2)).toBe('2');
@@ -260,7 +271,9 @@ describe('editing and apply', () => {
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
     expect(list[0]).toBe('INSERT INTO "Tsheet0001" ("ordinal") VALUES (15);');
-    expect(list[1]).toMatch(/WHERE "id" = \(SELECT "id" FROM "Tsheet0001" WHERE "ordinal" = 15 AND "deleted_at" IS NULL ORDER BY "id" DESC LIMIT 1\);$/);
+    expect(list[1]).toMatch(
+      /WHERE "id" = \(SELECT "id" FROM "Tsheet0001" WHERE "ordinal" = 15 AND "deleted_at" IS NULL ORDER BY "id" DESC LIMIT 1\);$/,
+    );
     expect(list[2]).toMatch(/^UPDATE "Tsheet0001" SET "deleted_at" = \d+ WHERE "id" = 102;$/);
     expect(list).toHaveLength(3);
   });
@@ -333,7 +346,9 @@ describe('undo and redo of insertions and removals', () => {
     const hot = lastGrid();
     const menu = hot.getPlugin('contextMenu');
     // Three rows above rows 2..4: one undo step, three batches.
-    await act(async () => menu.executeCommand('insert_row_above', [{ start: { row: 1, col: 0 }, end: { row: 3, col: 1 } }]));
+    await act(async () =>
+      menu.executeCommand('insert_row_above', [{ start: { row: 1, col: 0 }, end: { row: 3, col: 1 } }]),
+    );
     expect(hot.countRows()).toBe(7);
     await act(async () => hot.undo());
     expect(hot.countRows()).toBe(4);
@@ -356,7 +371,9 @@ describe('undo and redo of insertions and removals', () => {
     await act(async () => button('tooltip-sql-update').click());
     await until(() => native.calls.some(([cmd]) => cmd === 'invoke_update'), 'the apply');
     const { list } = native.calls.find(([cmd]) => cmd === 'invoke_update')[1];
-    expect(list).toEqual([`UPDATE "Tsheet0001" SET "col_1" = 'back', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 101;`]);
+    expect(list).toEqual([
+      `UPDATE "Tsheet0001" SET "col_1" = 'back', "col_1_real" = NULL, "col_1_date" = NULL WHERE "id" = 101;`,
+    ]);
   });
 
   it('undoes one step per click of the menu item', async () => {

@@ -28,7 +28,8 @@ vi.mock('../src/grid/handsontable.js', async () => (await import('./support/shee
 resetEachTest();
 
 describe('dialogs and search in the view', () => {
-  const modalButton = (label) => [...document.body.querySelectorAll('.modal button')].find((b) => b.textContent.trim() === label);
+  const modalButton = (label) =>
+    [...document.body.querySelectorAll('.modal button')].find((b) => b.textContent.trim() === label);
 
   it('applies the sort and filter dialog of a column and reloads at the same offset', { timeout: 90000 }, async () => {
     sheet(2500);
@@ -68,7 +69,10 @@ describe('dialogs and search in the view', () => {
     await act(async () => name.dispatchEvent(new Event('input', { bubbles: true })));
     await act(async () => document.body.querySelector('.apply-settings').click());
     await until(() => page.files[0].table === 'sales', 'the rename');
-    expect(native.calls.find(([cmd]) => cmd === 'invoke_table_name_change')[1]).toEqual({ old: 'Tsheet0001', new: 'sales' });
+    expect(native.calls.find(([cmd]) => cmd === 'invoke_table_name_change')[1]).toEqual({
+      old: 'Tsheet0001',
+      new: 'sales',
+    });
     expect(columnSettingsCache.get('sales').map((e) => e.origin)).toEqual(['col_1', 'col_2']);
     expect(columnSettingsCache.get('Tsheet0001')).toEqual([]);
   });
@@ -88,7 +92,9 @@ describe('dialogs and search in the view', () => {
     await mount();
     const hot = lastGrid();
     await act(async () => hot.setDataAtCell(2, 0, 'COL_2:1 edited', 'edit'));
-    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })));
+    await act(async () =>
+      window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })),
+    );
     const input = document.body.querySelector('.search-input');
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'col_2:1');
     await act(async () => input.dispatchEvent(new Event('input', { bubbles: true })));
@@ -99,9 +105,13 @@ describe('dialogs and search in the view', () => {
     await act(async () => document.body.querySelector('.search-next').click());
     expect(hot.getSelectedLast()).toEqual([2, 0, 2, 0]);
     // Ctrl+F hides the bar and keeps the matches; Ctrl+F again shows the old count.
-    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })));
+    await act(async () =>
+      window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })),
+    );
     expect(document.body.querySelector('.search-bar')).toBeNull();
-    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })));
+    await act(async () =>
+      window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })),
+    );
     expect(document.body.querySelector('.search-count').textContent).toBe('2/2');
     const again = document.body.querySelector('.search-input');
     await act(async () => again.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
@@ -134,7 +144,9 @@ describe('dialogs and search in the view', () => {
     await flush();
     expect(document.body.textContent).toContain('エクスポート中です...');
     // Above the tab strip and the status bar (1000), below the dialogs' backdrop (1050).
-    const toast = [...document.body.querySelectorAll('.toast')].find((t) => t.textContent.includes('エクスポート中です...'));
+    const toast = [...document.body.querySelectorAll('.toast')].find((t) =>
+      t.textContent.includes('エクスポート中です...'),
+    );
     const layer = Number(toast.closest('.toast-container').style.zIndex);
     expect(layer).toBeGreaterThan(1000);
     expect(layer).toBeLessThan(1050);
@@ -162,7 +174,9 @@ describe('the view stays in step with its data', () => {
     await act(async () => names[0].dispatchEvent(new Event('input', { bubbles: true })));
     const grown = [];
     const again = new MutationObserver((records) => {
-      for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 1) grown.push(n.tagName, ...[...n.querySelectorAll('*')].map((e) => e.tagName));
+      for (const r of records)
+        for (const n of r.addedNodes)
+          if (n.nodeType === 1) grown.push(n.tagName, ...[...n.querySelectorAll('*')].map((e) => e.tagName));
     });
     again.observe(page.container, { subtree: true, childList: true });
     await act(async () => document.body.querySelector('.apply-settings').click());
@@ -213,7 +227,9 @@ describe('the view stays in step with its data', () => {
     await act(async () => hot.getPlugin('manualColumnMove').moveColumn(1, 0));
     await act(async () => hot.render());
     expect(hot.getDataAtRow(0)).toEqual(['col_2:1', 'col_1:1']);
-    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })));
+    await act(async () =>
+      window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true })),
+    );
     const input = document.body.querySelector('.search-input');
     setValue(input, HTMLInputElement.prototype, 'col_1:2');
     await act(async () => input.dispatchEvent(new Event('input', { bubbles: true })));
@@ -222,7 +238,8 @@ describe('the view stays in step with its data', () => {
     // Shown at row 1, column 1 after the drag: selected and highlighted there, nowhere else.
     expect(hot.getSelectedLast()).toEqual([1, 1, 1, 1]);
     const lit = [];
-    for (let r = 0; r < 2; r += 1) for (let c = 0; c < 2; c += 1) if (hot.getCellMeta(r, c).className === 'search-highlight') lit.push([r, c]);
+    for (let r = 0; r < 2; r += 1)
+      for (let c = 0; c < 2; c += 1) if (hot.getCellMeta(r, c).className === 'search-highlight') lit.push([r, c]);
     expect(lit).toEqual([[1, 1]]);
   });
 
@@ -299,7 +316,12 @@ describe('the view stays in step with its data', () => {
     page.root = createRoot(page.container);
     await act(async () =>
       page.root.render(
-        <SheetView file={{ table: 'Tsheet0001', name: 'a.csv', status: 'loading' }} setFiles={() => {}} status={{}} setStatus={() => {}} />,
+        <SheetView
+          file={{ table: 'Tsheet0001', name: 'a.csv', status: 'loading' }}
+          setFiles={() => {}}
+          status={{}}
+          setStatus={() => {}}
+        />,
       ),
     );
     await until(() => selects().length > 0, 'the first page after the table appeared');

@@ -52,7 +52,8 @@ export async function press(target, init) {
 
 export function byText(text, root = document.body, selector = '*') {
   return [...root.querySelectorAll(selector)].find(
-    (element) => element.textContent.trim() === text && [...element.children].every((child) => child.textContent.trim() !== text),
+    (element) =>
+      element.textContent.trim() === text && [...element.children].every((child) => child.textContent.trim() !== text),
   );
 }
 

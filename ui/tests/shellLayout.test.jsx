@@ -32,9 +32,7 @@ describe('ModeSwitchDialog', () => {
   ])('in file mode %s: from %s to %s', async (isInFileBase, current, target, button, applied) => {
     const onApply = vi.fn();
     const onClose = vi.fn();
-    view = await mount(
-      <ModeSwitchDialog isShow onClose={onClose} onApply={onApply} isInFileBase={isInFileBase} />,
-    );
+    view = await mount(<ModeSwitchDialog isShow onClose={onClose} onApply={onApply} isInFileBase={isInFileBase} />);
     expect(document.querySelector('.current-mode-card .mode-name').textContent).toBe(current);
     expect(document.querySelector('.target-mode-card .mode-name').textContent).toBe(target);
     expect(document.body.textContent).toContain(
@@ -47,7 +45,7 @@ describe('ModeSwitchDialog', () => {
 });
 
 describe('AppRouter', () => {
-  it('answers an unknown address with the router\'s not-found page', async () => {
+  it("answers an unknown address with the router's not-found page", async () => {
     vi.resetModules();
     vi.doMock('../src/components/App/App.jsx', () => ({ default: () => <div>main window</div> }));
     vi.doMock('../src/components/SqlConsole/SqlConsole.jsx', () => ({ default: () => <div>console window</div> }));

@@ -60,26 +60,41 @@ describe('shortenName', () => {
 // labels show where they differ instead.
 describe('tabLabels', () => {
   it.each([
-    ['names that differ in a number keep the number in view',
+    [
+      'names that differ in a number keep the number in view',
       ['sheet-number-01-quarterly.csv', 'sheet-number-02-quarterly.csv', 'sheet-number-10-quarterly.csv'],
-      ['...01-qua....csv', '...02-qua....csv', '...10-qua....csv']],
-    ['names that differ near their end show their end',
+      ['...01-qua....csv', '...02-qua....csv', '...10-qua....csv'],
+    ],
+    [
+      'names that differ near their end show their end',
       ['report-final-v1.csv', 'report-final-v2.csv'],
-      ['...-final-v1.csv', '...-final-v2.csv']],
-    ['the whole word that differs is shown',
+      ['...-final-v1.csv', '...-final-v2.csv'],
+    ],
+    [
+      'the whole word that differs is shown',
       ['sheet-number-01-2024-report.csv', 'sheet-number-01-2025-report.csv'],
-      ['...2024-r....csv', '...2025-r....csv']],
-    ['a name that is a longer form of another',
+      ['...2024-r....csv', '...2025-r....csv'],
+    ],
+    [
+      'a name that is a longer form of another',
       ['abcdefghijklmnop-x.csv', 'abcdefghijklmnop-xy.csv'],
-      ['...jklmnop-x.csv', '...klmnop-xy.csv']],
-    ['names whose labels differ already keep them',
+      ['...jklmnop-x.csv', '...klmnop-xy.csv'],
+    ],
+    [
+      'names whose labels differ already keep them',
       ['sales_2024_january.csv', 'short.csv', 'report_without_extension'],
-      ['sales_202....csv', 'short.csv', 'report_withou...']],
-    ['the same file opened twice cannot be told apart and keeps its label',
+      ['sales_202....csv', 'short.csv', 'report_withou...'],
+    ],
+    [
+      'the same file opened twice cannot be told apart and keeps its label',
       ['same-long-name-here.csv', 'same-long-name-here.csv'],
-      ['same-long....csv', 'same-long....csv']],
-    ['only the alike names change', ['sheet-number-01-a.csv', 'other-long-name-x.csv', 'sheet-number-02-a.csv'],
-      ['...mber-01-a.csv', 'other-lon....csv', '...mber-02-a.csv']],
+      ['same-long....csv', 'same-long....csv'],
+    ],
+    [
+      'only the alike names change',
+      ['sheet-number-01-a.csv', 'other-long-name-x.csv', 'sheet-number-02-a.csv'],
+      ['...mber-01-a.csv', 'other-lon....csv', '...mber-02-a.csv'],
+    ],
   ])('%s', (_, names, labels) => {
     const got = tabLabels(names);
     expect(got).toEqual(labels);

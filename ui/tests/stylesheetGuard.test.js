@@ -11,7 +11,7 @@ describe('the built stylesheet check', () => {
     expect(missingRules(css)).toEqual([]);
   });
 
-  it('names the rules that the minifier merged into the theme\'s', () => {
+  it("names the rules that the minifier merged into the theme's", () => {
     // What the build once gave: the theme's and the grid's rules won, ours were gone.
     const css = '.nav-item{margin-right:2rem}.ht_master .wtHolder{overflow:auto}.ht_master .wtHolder{overflow:hidden}';
     expect(missingRules(css)).toEqual(GUARDED_RULES);

@@ -27,7 +27,11 @@ describe('revealTab', () => {
     ['a tab partly left of the view is brought in', { scrollLeft: 100, left: 150, width: 100 }, 50],
     ['a tab wider than the strip shows from its start', { left: 600, width: 450 }, 500],
     ['a tab at a fraction of a pixel beyond the right edge is brought in whole', { left: 450.4, width: 100 }, 51],
-    ['a tab at a fraction of a pixel left of the view is brought in whole', { scrollLeft: 100, left: 150.6, width: 100 }, 50],
+    [
+      'a tab at a fraction of a pixel left of the view is brought in whole',
+      { scrollLeft: 100, left: 150.6, width: 100 },
+      50,
+    ],
   ])('%s', (_name, place, expected) => {
     const { strip, tab } = layout(place);
     revealTab(strip, tab);

@@ -25,7 +25,9 @@ const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length 
 function writeSheet(path, rows) {
   const lines = [];
   for (let i = 1; i <= rows; i++) {
-    lines.push(`${i},name${i},${(i * 37) % 1000}.5,2024-01-${String((i % 28) + 1).padStart(2, '0')},東京${i % 50},x${i % 7},${i * 3},text of row ${i},${i % 2 ? 'yes' : 'no'},last`);
+    lines.push(
+      `${i},name${i},${(i * 37) % 1000}.5,2024-01-${String((i % 28) + 1).padStart(2, '0')},東京${i % 50},x${i % 7},${i * 3},text of row ${i},${i % 2 ? 'yes' : 'no'},last`,
+    );
   }
   writeFileSync(path, `${lines.join('\r\n')}\r\n`);
 }
@@ -66,7 +68,9 @@ const RAW_CALL = `
 // The command alone: the driver opens the same file and answers the same query, timed from the
 // request written to its answer's line read.
 async function driverAnswer(csv, queryOf, runs) {
-  const driver = spawn(process.env.GRIDLARK_DRIVER || join(ROOT, 'build/gridlark-driver'), [], { stdio: ['pipe', 'pipe', 'ignore'] });
+  const driver = spawn(process.env.GRIDLARK_DRIVER || join(ROOT, 'build/gridlark-driver'), [], {
+    stdio: ['pipe', 'pipe', 'ignore'],
+  });
   const lines = createInterface({ input: driver.stdout, crlfDelay: Infinity })[Symbol.asyncIterator]();
   let opened = false;
   const next = async (match) => {
@@ -104,7 +108,11 @@ async function driverAnswer(csv, queryOf, runs) {
 
 async function run(app) {
   await app.exec(RUN_TO_GRID);
-  return app.waitFor(async () => app.exec('return window.__benchRun'), { timeout: 300000, interval: 250, message: 'the answer shown' });
+  return app.waitFor(async () => app.exec('return window.__benchRun'), {
+    timeout: 300000,
+    interval: 250,
+    message: 'the answer shown',
+  });
 }
 
 const dir = makeTempDir('gridlark-bench-');
@@ -154,7 +162,12 @@ try {
   const f = (v) => `${v.toFixed(0)} ms`;
   const row = (figure, a, b, ratio) => console.log(`${figure.padEnd(52)} ${a.padEnd(10)} ${b.padEnd(34)} ${ratio}`);
   row('figure', 'ours', 'baseline', 'ratio');
-  row(`console SELECT * of ${ROWS} rows (${columns}), click to grid`, f(ours), `${f(baseline)} (native answer)`, `${(ours / baseline).toFixed(2)}x`);
+  row(
+    `console SELECT * of ${ROWS} rows (${columns}), click to grid`,
+    f(ours),
+    `${f(baseline)} (native answer)`,
+    `${(ours / baseline).toFixed(2)}x`,
+  );
   console.log(
     `  ${RUNS} runs: ${shown.map(f).join(', ')} shown, ${native.map(f).join(', ')} answered; the window's own share ` +
       `(median of the runs) ${f(share)}; target: within 2000 ms of the answer (${share <= 2000 ? 'met' : 'not met'})`,

@@ -75,13 +75,17 @@ async function measure(program, small, big) {
       timeout: 30000,
       message: 'the small sheet',
     });
-    const before = await app.exec(`return [...document.querySelectorAll('.sheet-tab')].map((t) => t.getAttribute('data-table'))`);
+    const before = await app.exec(
+      `return [...document.querySelectorAll('.sheet-tab')].map((t) => t.getAttribute('data-table'))`,
+    );
     const recording = await app.execAsync(RECORD);
     if (recording !== true) throw new Error(`cannot listen: ${recording}`);
     await app.dropFiles([big]);
     const table = await app.waitFor(
       async () => {
-        const tables = await app.exec(`return [...document.querySelectorAll('.sheet-tab')].map((t) => t.getAttribute('data-table'))`);
+        const tables = await app.exec(
+          `return [...document.querySelectorAll('.sheet-tab')].map((t) => t.getAttribute('data-table'))`,
+        );
         return tables.find((t) => t && !before.includes(t)) || null;
       },
       { timeout: 60000, message: 'the dropped sheet' },
@@ -115,8 +119,10 @@ try {
   if (BASELINE && existsSync(BASELINE)) {
     const base = await measure(BASELINE, small, big);
     console.log(`index phase of ${ROWS} rows, baseline build: ${fmt(base)}`);
-    console.log(`longest frame gap: ${ours.longest.toFixed(0)} ms against ${base.longest.toFixed(0)} ms ` +
-      `(ratio ${(ours.longest / base.longest).toFixed(3)})`);
+    console.log(
+      `longest frame gap: ${ours.longest.toFixed(0)} ms against ${base.longest.toFixed(0)} ms ` +
+        `(ratio ${(ours.longest / base.longest).toFixed(3)})`,
+    );
   } else {
     console.log('no baseline: set GRIDLARK_BASELINE_BINARY to an earlier build of the program');
   }

@@ -48,10 +48,16 @@ const LOAD_ON_DEMAND = `
 // Reloads the window's page and waits until the new page is `ready`.
 async function reloaded(app, ready) {
   await app.exec('window.__benchOldPage = true; location.reload()');
-  await app.waitFor(async () => app.exec(`return !window.__benchOldPage && performance.getEntriesByType('navigation')[0]?.domContentLoadedEventEnd > 0 && ${ready}`), {
-    timeout: 60000,
-    message: 'the reloaded page',
-  });
+  await app.waitFor(
+    async () =>
+      app.exec(
+        `return !window.__benchOldPage && performance.getEntriesByType('navigation')[0]?.domContentLoadedEventEnd > 0 && ${ready}`,
+      ),
+    {
+      timeout: 60000,
+      message: 'the reloaded page',
+    },
+  );
 }
 
 const dir = makeTempDir('gridlark-bench-');
@@ -87,13 +93,20 @@ try {
   const baseline = ours + editor.ms;
   const row = (figure, a, b, ratio) => console.log(`${figure.padEnd(46)} ${a.padEnd(10)} ${b.padEnd(44)} ${ratio}`);
   row('figure', 'ours', 'baseline', 'ratio');
-  row('main window, navigation to DOMContentLoaded', ms(ours), `${ms(baseline)} (with the on-demand chunks)`, `${(ours / baseline).toFixed(2)}x`);
+  row(
+    'main window, navigation to DOMContentLoaded',
+    ms(ours),
+    `${ms(baseline)} (with the on-demand chunks)`,
+    `${(ours / baseline).toFixed(2)}x`,
+  );
   console.log(
     `  main window: ${RUNS} reloads, min ${ms(Math.min(...main))}, max ${ms(Math.max(...main))}; its scripts ` +
       `${(figures.bytes / 1e6).toFixed(2)} MB; the on-demand chunks ${(editor.bytes / 1e6).toFixed(2)} MB, loaded in ${ms(editor.ms)}; ` +
       `target: at most 400 ms (${ours <= 400 ? 'met' : 'not met'})`,
   );
-  console.log(`  console window (its editor loaded after DOMContentLoaded): DOMContentLoaded ${ms(median(consoleDcl))}`);
+  console.log(
+    `  console window (its editor loaded after DOMContentLoaded): DOMContentLoaded ${ms(median(consoleDcl))}`,
+  );
 } finally {
   await app.close();
   await stopDisplay();

@@ -65,7 +65,12 @@ export async function dragFiles(display, paths, { to = { x: 400, y: 300 } } = {}
   const binary = builtTool('drag_source', () =>
     execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']).toString().trim().split(/\s+/),
   );
-  const helper = startProcess(binary, paths, { ...process.env, DISPLAY: display, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' });
+  const helper = startProcess(binary, paths, {
+    ...process.env,
+    DISPLAY: display,
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
+  });
   try {
     const id = await nativeWindow(display, 'drag-source');
     const from = { x: 1100, y: 160 }; // inside the helper, which places itself at 1000,100

@@ -26,7 +26,9 @@ export async function waitFor(check, { timeout = 10000, interval = 100, message 
       lastError = e;
     }
     if (Date.now() > deadline) {
-      throw new Error(`timed out after ${timeout} ms waiting for ${message}${lastError ? `: ${lastError.message}` : ''}`);
+      throw new Error(
+        `timed out after ${timeout} ms waiting for ${message}${lastError ? `: ${lastError.message}` : ''}`,
+      );
     }
     await sleep(interval);
   }

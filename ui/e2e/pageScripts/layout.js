@@ -13,9 +13,12 @@ export function layoutProblems(controls, pick) {
     e
       ? e.tagName.toLowerCase() +
         (e.id ? '#' + e.id : '') +
-        (typeof e.className === 'string' && e.className ? '.' + e.className.trim().split(/\s+/).slice(0, 3).join('.') : '')
+        (typeof e.className === 'string' && e.className
+          ? '.' + e.className.trim().split(/\s+/).slice(0, 3).join('.')
+          : '')
       : 'nothing';
-  const box = (r) => Math.round(r.left) + ',' + Math.round(r.top) + ' ' + Math.round(r.width) + 'x' + Math.round(r.height);
+  const box = (r) =>
+    Math.round(r.left) + ',' + Math.round(r.top) + ' ' + Math.round(r.width) + 'x' + Math.round(r.height);
   const problems = [];
   const items = [];
   for (const [name, css] of Object.entries(controls)) {
@@ -25,7 +28,9 @@ export function layoutProblems(controls, pick) {
       return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden';
     });
     if (!found.length) problems.push(name + ': not shown (' + css + ')');
-    found.forEach((e, i) => items.push({ name: found.length > 1 ? name + ' ' + (i + 1) : name, e, r: e.getBoundingClientRect() }));
+    found.forEach((e, i) =>
+      items.push({ name: found.length > 1 ? name + ' ' + (i + 1) : name, e, r: e.getBoundingClientRect() }),
+    );
   }
   for (const { name, e, r } of items) {
     if (r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5) {
@@ -77,7 +82,9 @@ export function selectProblems(css) {
       const width = probe.getBoundingClientRect().width;
       probe.remove();
       if (width > room + 0.5) {
-        problems.push('"' + option.text + '" needs ' + Math.ceil(width) + 'px in a select that leaves ' + Math.floor(room) + 'px');
+        problems.push(
+          '"' + option.text + '" needs ' + Math.ceil(width) + 'px in a select that leaves ' + Math.floor(room) + 'px',
+        );
       }
     }
   }

@@ -45,7 +45,15 @@ export default function AdvancedSettingsDialog({ getGrid, isShow, file, columns,
   const shownCount = working.filter((e) => e.enable).length;
 
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered scrollable backdrop="static" className="advanced-settings-dialog">
+    <Modal
+      show={isShow}
+      onHide={onClose}
+      size="lg"
+      centered
+      scrollable
+      backdrop="static"
+      className="advanced-settings-dialog"
+    >
       <Modal.Header closeButton className="bg-light border-0">
         <Modal.Title>
           <FontAwesomeIcon icon={faGear} className="me-2 text-primary" />

@@ -43,12 +43,8 @@ export default function ErrorToasts({ errors, onClose }) {
         )}
       </Toast.Header>
       <Toast.Body>
-        {error.tone !== 'info' && (
-          <div className="fw-bold error-toast-lead">{failureLead(error.action)}</div>
-        )}
-        {(error.name || error.file) && (
-          <div className="text-break error-toast-title">{error.name || error.file}</div>
-        )}
+        {error.tone !== 'info' && <div className="fw-bold error-toast-lead">{failureLead(error.action)}</div>}
+        {(error.name || error.file) && <div className="text-break error-toast-title">{error.name || error.file}</div>}
         {error.name && error.file && error.file !== error.name && (
           <div className="small text-muted text-break error-toast-file">{error.file}</div>
         )}

@@ -10,12 +10,7 @@ import {
   faToggleOff,
   faToggleOn,
 } from '@fortawesome/free-solid-svg-icons';
-import {
-  DEFAULT_EXPORT_CHOICES,
-  ENCODINGS,
-  LINE_ENDINGS,
-  exportRecord,
-} from '../lib/exportOptions.js';
+import { DEFAULT_EXPORT_CHOICES, ENCODINGS, LINE_ENDINGS, exportRecord } from '../lib/exportOptions.js';
 
 // The background colour alone: the shorthand would also wipe out the select's drop-down mark.
 // The border is kept so that each list reads as a control (the theme's is light; see

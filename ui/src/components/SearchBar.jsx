@@ -76,7 +76,10 @@ export default function SearchBar({ isShow, onClose, onSearch, onNext, onPrev, m
             <FontAwesomeIcon icon={faXmark} />
           </Button>
           {/* The line stops short of the close mark in the corner, so the count never lies under it. */}
-          <div className="d-flex align-items-center text-nowrap" style={{ gap: 8, flexWrap: 'nowrap', paddingRight: 8 }}>
+          <div
+            className="d-flex align-items-center text-nowrap"
+            style={{ gap: 8, flexWrap: 'nowrap', paddingRight: 8 }}
+          >
             <Button
               variant="outline-secondary"
               size="sm"
@@ -134,9 +137,7 @@ export default function SearchBar({ isShow, onClose, onSearch, onNext, onPrev, m
               <FontAwesomeIcon icon={faAngleRight} className="text-dark" />
             </Button>
             <div style={{ width: 80, textAlign: 'right' }} className="search-count">
-              {text && (
-                <small className="text-muted">{matchCount > 0 ? `${currentMatch}/${matchCount}` : '0件'}</small>
-              )}
+              {text && <small className="text-muted">{matchCount > 0 ? `${currentMatch}/${matchCount}` : '0件'}</small>}
             </div>
           </div>
         </Card.Body>

@@ -165,7 +165,15 @@ export default function SortFilterDialog({ isShow, column, onApply, onClose }) {
   };
 
   return (
-    <Modal show={isShow} onHide={onClose} size="lg" centered scrollable backdrop="static" className="sort-filter-dialog">
+    <Modal
+      show={isShow}
+      onHide={onClose}
+      size="lg"
+      centered
+      scrollable
+      backdrop="static"
+      className="sort-filter-dialog"
+    >
       <Modal.Header closeButton className="bg-light border-0">
         <Modal.Title>
           <FontAwesomeIcon icon={faFilter} className="me-2 text-primary" />

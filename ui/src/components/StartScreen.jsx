@@ -1,13 +1,7 @@
 import { useEffect, useRef } from 'react';
 import { Button, Card, Col, Container, Row } from 'react-bootstrap';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import {
-  faChartBar,
-  faFileExcel,
-  faMagnifyingGlass,
-  faUpload,
-  faWandMagic,
-} from '@fortawesome/free-solid-svg-icons';
+import { faChartBar, faFileExcel, faMagnifyingGlass, faUpload, faWandMagic } from '@fortawesome/free-solid-svg-icons';
 
 const BACKGROUNDS = {
   dark: 'linear-gradient(135deg, #1a1a2e 0%, #16213e 50%, #0f3460 100%)',
@@ -34,11 +28,7 @@ function StartCard({ dark, icon, iconColor, heading, text, action, extraStyle })
         }}
       >
         <Card.Body className="d-flex flex-column align-items-center justify-content-center">
-          <FontAwesomeIcon
-            icon={icon}
-            size="2x"
-            className={dark ? 'text-white mb-3' : `text-${iconColor} mb-3`}
-          />
+          <FontAwesomeIcon icon={icon} size="2x" className={dark ? 'text-white mb-3' : `text-${iconColor} mb-3`} />
           <Card.Title className={dark ? 'text-white' : 'text-dark'}>{heading}</Card.Title>
           <Card.Text
             className={dark ? 'small' : 'small text-muted'}

@@ -36,7 +36,10 @@ export function mergeDescription(list, columns, { keepNames = false } = {}) {
 // target, which is the Part of the list the user saw.
 export function moveColumns(list, moved, target) {
   const shown = shownColumns(list);
-  const movedEntries = [...moved].sort((a, b) => a - b).map((k) => shown[k]).filter(Boolean);
+  const movedEntries = [...moved]
+    .sort((a, b) => a - b)
+    .map((k) => shown[k])
+    .filter(Boolean);
   if (movedEntries.length === 0) return list;
   const anchor = shown[target];
   const rest = list.filter((e) => !movedEntries.includes(e));

@@ -204,7 +204,8 @@ export class EditSession {
       const n = j - i;
       let lo;
       if (i > 0) lo = next[i - 1].stored;
-      else if (j < next.length) lo = this.before !== null && this.before < next[j].stored ? this.before : next[j].stored - 1;
+      else if (j < next.length)
+        lo = this.before !== null && this.before < next[j].stored ? this.before : next[j].stored - 1;
       else lo = this.tail;
       let hi = j < next.length ? next[j].stored : this.after;
       if (hi !== null && !(hi > lo)) hi = null;
@@ -256,10 +257,7 @@ export class EditSession {
       this.rowsCreated(this.rows.length, rowCount - this.rows.length, 'auto');
     } else if (this.rows.length > rowCount) {
       const extra = this.rows.slice(rowCount);
-      require(
-        extra.every((r) => r.isNew && !r.saved),
-        'grid rows and row entries went out of step',
-      );
+      require(extra.every((r) => r.isNew && !r.saved), 'grid rows and row entries went out of step');
       this.rows = this.rows.slice(0, rowCount);
     }
   }

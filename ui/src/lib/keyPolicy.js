@@ -4,20 +4,7 @@
 // the window in the bubbling phase, after the document's listeners (dialogs close on Escape
 // there before the default is marked prevented).
 const CTRL_CODES = new Set(['KeyS', 'KeyF', 'KeyR']);
-const ANY_MODIFIER_CODES = new Set([
-  'Escape',
-  'F1',
-  'F2',
-  'F3',
-  'F5',
-  'F6',
-  'F7',
-  'F8',
-  'F9',
-  'F10',
-  'F11',
-  'F12',
-]);
+const ANY_MODIFIER_CODES = new Set(['Escape', 'F1', 'F2', 'F3', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12']);
 
 export function isSuppressedKey(event) {
   if (ANY_MODIFIER_CODES.has(event.code)) return true;

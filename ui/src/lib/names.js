@@ -32,7 +32,8 @@ export function quickSaveFileName(name) {
 // starts with "sqlite_" for itself, whatever the case of its letters.
 export function tableNameProblem(name) {
   if (String(name).trim() === '') return 'テーブル名が空です。名前を入力してください。';
-  if (/^sqlite_/i.test(name)) return `「${name}」は SQLite が予約している名前（sqlite_ で始まる名前）のため使えません。`;
+  if (/^sqlite_/i.test(name))
+    return `「${name}」は SQLite が予約している名前（sqlite_ で始まる名前）のため使えません。`;
   return null;
 }
 
@@ -55,7 +56,12 @@ function labelAround(name, at, max) {
   const { stem, extension } = splitExtension(name);
   // The whole word the difference falls in: "...01-report" rather than "...1-report".
   let start = Math.min(at, stem.length);
-  while (start > 0 && start > at - (max - 7 - extension.length) && WORD.test(stem[start - 1]) && WORD.test(stem[start] ?? '')) {
+  while (
+    start > 0 &&
+    start > at - (max - 7 - extension.length) &&
+    WORD.test(stem[start - 1]) &&
+    WORD.test(stem[start] ?? '')
+  ) {
     start -= 1;
   }
   const tailRoom = max - 3 - extension.length;

@@ -16,8 +16,6 @@ export function selectionValues(ranges, cellAt) {
 export function rangesFit(ranges, rowCount, colCount) {
   return (
     ranges.length > 0 &&
-    ranges.every((range) =>
-      range.every((v, i) => v >= 0 && v < (i % 2 === 0 ? rowCount : colCount)),
-    )
+    ranges.every((range) => range.every((v, i) => v >= 0 && v < (i % 2 === 0 ? rowCount : colCount)))
   );
 }

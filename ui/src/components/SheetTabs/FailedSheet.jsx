@@ -7,7 +7,10 @@ import { failureLead } from '../../lib/failureText.js';
 export default function FailedSheet({ sheet }) {
   const lead = failureLead(sheet.path ? 'read' : 'create');
   return (
-    <div className="failed-sheet d-flex flex-column align-items-center justify-content-center text-center p-4" role="alert">
+    <div
+      className="failed-sheet d-flex flex-column align-items-center justify-content-center text-center p-4"
+      role="alert"
+    >
       <FontAwesomeIcon icon={faTriangleExclamation} size="2x" className="text-danger mb-3" />
       <div className="fw-bold mb-2 failed-sheet-lead">{lead}</div>
       <div className="text-break mb-2 failed-sheet-name">{sheet.path || sheet.name}</div>

@@ -79,7 +79,12 @@ export default function SheetToolbar({
   return (
     <div className="d-flex p-1 sheet-toolbar" style={{ height: 48 }}>
       <div className="d-flex text-start w-75 nowrap" style={GROUP}>
-        <ToolButton id="tooltip-pagination-start" tip="最初のデータまで移動する" icon={faAnglesLeft} onClick={onFirst} />
+        <ToolButton
+          id="tooltip-pagination-start"
+          tip="最初のデータまで移動する"
+          icon={faAnglesLeft}
+          onClick={onFirst}
+        />
         <ToolButton
           id="tooltip-pagination-prev"
           tip="前のページを表示する"

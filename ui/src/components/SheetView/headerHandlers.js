@@ -8,7 +8,16 @@ const shownAt = (list, origin) => shownColumns(list).findIndex((e) => e.origin =
 
 // A new order goes through `guard`, since the page is loaded again; openFilter(entry) shows
 // the dialog for that column's setting.
-export function headerHandlers({ hotRef, columnsRef, setColumns, guard, reloadNextFrame, openFilter, selectionRef, setStatus }) {
+export function headerHandlers({
+  hotRef,
+  columnsRef,
+  setColumns,
+  guard,
+  reloadNextFrame,
+  openFilter,
+  selectionRef,
+  setStatus,
+}) {
   return {
     onSort: (origin, order) =>
       guard(() => {

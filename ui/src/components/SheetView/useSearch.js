@@ -21,7 +21,10 @@ function selectMatch(hot, match) {
   if (keep) {
     const onFocus = (event) => {
       const taken = event.target;
-      if (taken !== focused && (taken.id === 'HandsontableCopyPaste' || taken.classList?.contains('handsontableInput'))) {
+      if (
+        taken !== focused &&
+        (taken.id === 'HandsontableCopyPaste' || taken.classList?.contains('handsontableInput'))
+      ) {
         focused.focus();
       }
     };

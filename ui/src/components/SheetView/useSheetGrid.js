@@ -91,25 +91,28 @@ export function useSheetGrid({ containerRef, hotRef, columnsRef, editing, isHigh
   // The empty grid shown before the first page arrives; it takes no edits, since there is no
   // column a statement could write yet.
   // onBuilt(hot) runs once the grid is there.
-  const buildEmpty = useCallback((onBuilt) => {
-    const Handsontable = gridLibrary();
-    if (!Handsontable) {
-      // Unless the first page has been shown by then, or the view has gone.
-      loadGridLibrary().then(() => {
-        if (!hotRef.current && containerRef.current?.isConnected) buildEmpty(onBuilt);
+  const buildEmpty = useCallback(
+    (onBuilt) => {
+      const Handsontable = gridLibrary();
+      if (!Handsontable) {
+        // Unless the first page has been shown by then, or the view has gone.
+        loadGridLibrary().then(() => {
+          if (!hotRef.current && containerRef.current?.isConnected) buildEmpty(onBuilt);
+        });
+        return;
+      }
+      destroy();
+      sessionRef.current = null;
+      hotRef.current = new Handsontable(containerRef.current, {
+        ...gridSettings([[null]], [], view),
+        readOnly: true,
+        contextMenu: false,
       });
-      return;
-    }
-    destroy();
-    sessionRef.current = null;
-    hotRef.current = new Handsontable(containerRef.current, {
-      ...gridSettings([[null]], [], view),
-      readOnly: true,
-      contextMenu: false,
-    });
-    builtRef.current = { hot: hotRef.current, shown: [] };
-    onBuilt?.(hotRef.current);
-  }, [containerRef, hotRef, sessionRef, view, destroy]);
+      builtRef.current = { hot: hotRef.current, shown: [] };
+      onBuilt?.(hotRef.current);
+    },
+    [containerRef, hotRef, sessionRef, view, destroy],
+  );
 
   const scrollOffsets = useCallback(() => {
     const holder = holderOf(containerRef.current);

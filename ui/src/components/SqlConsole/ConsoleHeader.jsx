@@ -5,26 +5,11 @@ import Col from 'react-bootstrap/Col';
 import Dropdown from 'react-bootstrap/Dropdown';
 import Row from 'react-bootstrap/Row';
 import { FontAwesomeIcon } from '@fortawesome/react-fontawesome';
-import {
-  faCircleCheck,
-  faClock,
-  faCopy,
-  faDatabase,
-  faPlay,
-  faTrash,
-} from '@fortawesome/free-solid-svg-icons';
+import { faCircleCheck, faClock, faCopy, faDatabase, faPlay, faTrash } from '@fortawesome/free-solid-svg-icons';
 
 // The console's header: title on the left; on the right the time of the last successful run,
 // the number of answers, the options menu and the run button.
-export default function ConsoleHeader({
-  elapsedMs,
-  resultCount,
-  running,
-  canRun,
-  onRun,
-  onCopy,
-  onClear,
-}) {
+export default function ConsoleHeader({ elapsedMs, resultCount, running, canRun, onRun, onCopy, onClear }) {
   return (
     <Card className="border-0 rounded-0 shadow-sm">
       <Card.Header className="bg-white border-0 py-2">
@@ -64,13 +49,7 @@ export default function ConsoleHeader({
                 </Dropdown.Item>
               </Dropdown.Menu>
             </Dropdown>
-            <Button
-              size="sm"
-              variant="success"
-              disabled={running || !canRun}
-              onClick={onRun}
-              data-testid="run-button"
-            >
+            <Button size="sm" variant="success" disabled={running || !canRun} onClick={onRun} data-testid="run-button">
               <FontAwesomeIcon icon={faPlay} spin={running} className="me-1" />
               実行
             </Button>

@@ -12,7 +12,12 @@ export default function ResultError({ message }) {
         <span className="fw-semibold">クエリエラー</span>
       </Card.Header>
       <Card.Body>
-        <Alert variant="danger" className="mb-0 text-break" style={{ whiteSpace: 'pre-wrap' }} data-testid="query-error">
+        <Alert
+          variant="danger"
+          className="mb-0 text-break"
+          style={{ whiteSpace: 'pre-wrap' }}
+          data-testid="query-error"
+        >
           {message}
         </Alert>
       </Card.Body>

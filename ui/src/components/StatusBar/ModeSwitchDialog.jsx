@@ -67,7 +67,15 @@ export default function ModeSwitchDialog({ isShow, onClose, onApply, isInFileBas
     onClose();
   };
   return (
-    <Modal show={isShow} onHide={onClose} centered scrollable size="lg" backdrop="static" className="mode-switch-dialog">
+    <Modal
+      show={isShow}
+      onHide={onClose}
+      centered
+      scrollable
+      size="lg"
+      backdrop="static"
+      className="mode-switch-dialog"
+    >
       <Modal.Header closeButton className="bg-light border-0">
         <Modal.Title>
           <FontAwesomeIcon icon={faRightLeft} className="text-primary me-2" />
@@ -147,7 +155,9 @@ export default function ModeSwitchDialog({ isShow, onClose, onApply, isInFileBas
         <Alert variant="warning" className="mb-0">
           <FontAwesomeIcon icon={faTriangleExclamation} className="me-2" />
           <strong>重要:</strong>
-          {' モード切り替えには時間がかかる場合があります。 大容量データの場合は特に処理時間が長くなる可能性があります。'}
+          {
+            ' モード切り替えには時間がかかる場合があります。 大容量データの場合は特に処理時間が長くなる可能性があります。'
+          }
         </Alert>
       </Modal.Body>
       <Modal.Footer className="bg-white border-0">
