@@ -111,6 +111,24 @@ describe('loading and paging', () => {
     await until(() => !overlay(), 'the overlay to go');
   });
 
+  // Guards the fault where closing a tab while one of its page loads was on its way showed
+  // "no such table" as a failure: the load ran after the removal of the sheet's table.
+  it('shows a failed page load, but not one of a sheet that is being closed', async () => {
+    sheet(3);
+    const errors = [];
+    let view = null;
+    await mount(undefined, { onError: (error) => errors.push(error), registerView: (_table, api) => (view = api) });
+    native.handlers.invoke_select = () => Promise.reject('no such table: Tsheet0001');
+    await act(async () => button('tooltip-sql-select').click());
+    await until(() => errors.length === 1, 'the failure shown');
+    expect(errors[0]).toMatchObject({ action: 'load', message: expect.stringContaining('no such table') });
+    view.setClosing(true);
+    await act(async () => button('tooltip-sql-select').click());
+    await until(() => selects().length === 3, 'the reload of the closing sheet');
+    await flush();
+    expect(errors).toHaveLength(1);
+  });
+
   it('reloads the shown page on "emit-first"', async () => {
     sheet(3);
     await mount();

@@ -96,7 +96,8 @@ export const button = (id) => document.querySelector(`[data-testid="${id}"]`);
 export const sheetView = async () => (await import('../../src/components/SheetView/SheetView.jsx')).default;
 const columnSettings = () => import('../../src/lib/columnSettings.js');
 
-export async function mount(file = { table: 'Tsheet0001', name: 'a.csv', status: 'loaded' }) {
+// `props`: more of the view's props (its owner's callbacks).
+export async function mount(file = { table: 'Tsheet0001', name: 'a.csv', status: 'loaded' }, props = {}) {
   const SheetView = await sheetView();
   page.files = [file];
   const before = selects().length;
@@ -112,7 +113,9 @@ export async function mount(file = { table: 'Tsheet0001', name: 'a.csv', status:
     const setFiles = (update) => {
       page.files = typeof update === 'function' ? update(page.files) : update;
     };
-    page.root.render(<SheetView file={file} setFiles={setFiles} status={page.status} setStatus={setStatus} />);
+    page.root.render(
+      <SheetView file={file} setFiles={setFiles} status={page.status} setStatus={setStatus} {...props} />,
+    );
   });
   // The empty grid of the mount, then the grid of the first page.
   await until(() => selects().length > before && grids.length > gridsBefore + 1, 'the first page');

@@ -64,12 +64,17 @@ export default function SheetTabs({
 
   const removeSheet = useCallback(
     (table, clickedSheets, clickedActive) => {
+      const view = viewsRef.current.get(table);
+      view?.setClosing(true);
       invoke('invoke_remove', { table })
         .then(() => {
           setFiles((prev) => prev.filter((sheet) => sheet.table !== table));
           setActive((latest) => activeAfterRemoval(latest, clickedSheets, clickedActive, table));
         })
-        .catch((error) => console.error('シート削除エラー:', error));
+        .catch((error) => {
+          view?.setClosing(false);
+          console.error('シート削除エラー:', error);
+        });
     },
     [setFiles, setActive],
   );

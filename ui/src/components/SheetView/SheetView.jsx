@@ -61,7 +61,8 @@ const LOADING_NOTE = {
 // The sheet is told to the owner by its `key`, which a rename keeps: onPending(key, count)
 // follows the count of pending batches, onEditing(key, open) an open cell editor;
 // registerView(table, api) hands the tabs view what it needs to ask before closing or saving
-// the sheet (api.guard, api.beforeWrite) or null when the view goes; onApplied(key) tells of
+// the sheet (api.guard, api.beforeWrite, api.setClosing while it removes the sheet) or null
+// when the view goes; onApplied(key) tells of
 // an apply that reached the table, onExported(key, path, { whole, notice }) of an export that
 // was started; onError(error) shows a failure to the user. `consoleRunning`: a console statement
 // runs, so a command of this view may be waiting for it.
@@ -147,10 +148,17 @@ export default function SheetView({
     requestAnimationFrame(() => loaderRef.current?.loadPage(undefined, 'top'));
   }, []);
 
+  // Set while the tabs view removes the sheet: a page load sent meanwhile fails for a table
+  // that is going away, which is no failure to show.
+  const closingRef = useRef(false);
+  const setClosing = useCallback((closing) => {
+    closingRef.current = closing;
+  }, []);
+
   useEffect(() => {
-    registerView(file.table, { guard, hasPending, beforeWrite });
+    registerView(file.table, { guard, hasPending, beforeWrite, setClosing });
     return () => registerView(file.table, null);
-  }, [file.table, guard, hasPending, beforeWrite, registerView]);
+  }, [file.table, guard, hasPending, beforeWrite, setClosing, registerView]);
 
   const openFilter = useCallback((entry) => {
     setFilterColumn(entry);
@@ -194,6 +202,7 @@ export default function SheetView({
   // they were still the sheet's (unless they hold edits not applied, which stay the user's).
   const onLoadFailed = useCallback(
     (error) => {
+      if (closingRef.current) return;
       const reason = coreText(error);
       setLoadFailure(reason);
       onErrorRef.current({ name: sheetRef.current.name, action: 'load', message: reason });
