@@ -114,10 +114,19 @@ TEST(WorkingFile, AUriNameCannotGetPastTheHold) {
   ASSERT_EQ(a.ok("invoke_to_file_base", {{"file", file}}), nullptr);
 
   const std::string uri = "file:" + file;
+  // Each system's own VFS that takes no locks, and another of its VFSes: a name SQLite does
+  // not know would be refused before the check that this case is about.
+#ifdef _WIN32
+  const std::string lockless = "win32-none";
+  const std::string other = "win32-longpath";
+#else
+  const std::string lockless = "unix-none";
+  const std::string other = "unix-dotfile";
+#endif
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {uri + "?vfs=unix-none", "a database file name may not choose another VFS"},
-      {uri + "?vf%73=unix-none", "a database file name may not choose another VFS"},
-      {uri + "?vfs=unix-dotfile", "a database file name may not choose another VFS"},
+      {uri + "?vfs=" + lockless, "a database file name may not choose another VFS"},
+      {uri + "?vf%73=" + lockless, "a database file name may not choose another VFS"},
+      {uri + "?vfs=" + other, "a database file name may not choose another VFS"},
       {uri + "?nolock=1", "a database file name may not switch locking off"},
       {uri + "?immutable=1", "a database file name may not declare the file immutable"},
       {uri + "?mode=memory", "the URI names no database file"},
@@ -134,7 +143,9 @@ TEST(WorkingFile, AUriNameCannotGetPastTheHold) {
   // A URI of a free file is taken as its path.
   const std::string own = dir.path() + "/own.sqlite";
   ASSERT_EQ(b.ok("invoke_to_file_base", {{"file", "file:" + own + "?cache=private"}}), nullptr);
-  EXPECT_EQ(console(b, "PRAGMA database_list")[0][2], own);
+  // SQLite names the file by its full path in the system's own separators.
+  EXPECT_EQ(console(b, "PRAGMA database_list")[0][2],
+            std::filesystem::path(own).make_preferred().string());
   EXPECT_EQ(fingerprint(b, tb), b_rows);
   EXPECT_EQ(fingerprint(a, ta), a_rows);
   EXPECT_EQ(a.finish(), 0);
